@@ -1,0 +1,71 @@
+#include "common/file_access.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "common/fatal_error.h"
+#include "common/tracked_memory.h"
+
+namespace {
+
+std::FILE* OpenWithMode(const char* path, const char* mode) {
+  std::FILE* stream = std::fopen(path, mode);
+  if (stream == nullptr) {
+    FatalError("Error opening %s: %s", path, std::strerror(errno));
+  }
+  return stream;
+}
+
+// A pipe, a device or a directory has no length that a seek can measure, and
+// a length at or above 2 GiB does not fit the 32-bit sizes used throughout.
+void RequireLoadableFile(std::FILE* stream, const char* path) {
+  struct stat status;
+  if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) {
+    FatalError("Error reading %s: not a regular file", path);
+  }
+  if (status.st_size >= std::numeric_limits<int32_t>::max()) {
+    FatalError("Error reading %s: %lld bytes is too large (the limit is %d)", path,
+               static_cast<long long>(status.st_size), std::numeric_limits<int32_t>::max() - 1);
+  }
+}
+
+}  // namespace
+
+std::FILE* OpenForReading(const char* path) { return OpenWithMode(path, "rb"); }
+
+std::FILE* OpenForWriting(const char* path) { return OpenWithMode(path, "wb"); }
+
+void ReadExactly(std::FILE* stream, void* buffer, int32_t count) {
+  if (count < 0 || std::fread(buffer, 1, static_cast<size_t>(count), stream) != static_cast<size_t>(count)) {
+    FatalError("File read failure");
+  }
+}
+
+void WriteExactly(std::FILE* stream, const void* buffer, int32_t count) {
+  if (count < 0 || std::fwrite(buffer, 1, static_cast<size_t>(count), stream) != static_cast<size_t>(count)) {
+    FatalError("File write failure");
+  }
+}
+
+int32_t StreamLength(std::FILE* stream) {
+  long position = std::ftell(stream);
+  std::fseek(stream, 0, SEEK_END);
+  long end = std::ftell(stream);
+  std::fseek(stream, position, SEEK_SET);
+  return static_cast<int32_t>(end);
+}
+
+int32_t LoadWholeFile(const char* path, char** buffer) {
+  std::FILE* stream = OpenForReading(path);
+  RequireLoadableFile(stream, path);
+  int32_t length = StreamLength(stream);
+  char* contents = static_cast<char*>(TrackedMalloc(length + 1));
+  contents[length] = '\0';
+  ReadExactly(stream, contents, length);
+  std::fclose(stream);
+  *buffer = contents;
+  return length;
+}

@@ -1,0 +1,88 @@
+#include "common/file_access.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/tracked_memory.h"
+#include "testing/captured_stop.h"
+#include "testing/level_builder.h"
+#include "testing/scratch_dir.h"
+
+namespace {
+
+constexpr char kFrame[] = "\n************ ERROR ************\n";
+
+TEST(LoadWholeFile, EmptyFileGivesZeroLengthAndATerminatedBuffer) {
+  ScratchDir scratch;
+  std::string path = scratch.Path("empty");
+  WriteFileText(path, "");
+  char* buffer = nullptr;
+  EXPECT_EQ(LoadWholeFile(path.c_str(), &buffer), 0);
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(buffer[0], '\0');
+  TrackedFree(buffer);
+}
+
+TEST(LoadWholeFile, KeepsNulBytesAndTerminatesPastTheLength) {
+  ScratchDir scratch;
+  std::string path = scratch.Path("nuls");
+  WriteFileBytes(path, {'a', 0, 'b', 0, 0xFF});
+  char* buffer = nullptr;
+  ASSERT_EQ(LoadWholeFile(path.c_str(), &buffer), 5);
+  EXPECT_EQ(std::string(buffer, 5), std::string("a\0b\0\xFF", 5));
+  EXPECT_EQ(buffer[5], '\0');
+  TrackedFree(buffer);
+}
+
+TEST(LoadWholeFile, MissingFileNamesThePathAndTheSystemReason) {
+  ScratchDir scratch;
+  std::string path = scratch.Path("missing.bsp");
+  std::string expected = std::string(kFrame) + "Error opening " + path + ": " + std::strerror(ENOENT) + "\n";
+  EXPECT_EQ(StdoutOfStop([&] {
+              char* buffer;
+              LoadWholeFile(path.c_str(), &buffer);
+            }),
+            expected);
+}
+
+TEST(LoadWholeFile, RefusesADirectory) {
+  ScratchDir scratch;
+  EXPECT_EQ(StdoutOfStop([&] {
+              char* buffer;
+              LoadWholeFile(scratch.path().c_str(), &buffer);
+            }),
+            std::string(kFrame) + "Error reading " + scratch.path() + ": not a regular file\n");
+}
+
+TEST(StreamLength, LeavesThePositionWhereItWas) {
+  ScratchDir scratch;
+  std::string path = scratch.Path("ten");
+  WriteFileText(path, "0123456789");
+  std::FILE* stream = OpenForReading(path.c_str());
+  char buffer[3];
+  ReadExactly(stream, buffer, 3);
+  EXPECT_EQ(StreamLength(stream), 10);
+  ReadExactly(stream, buffer, 1);
+  EXPECT_EQ(buffer[0], '3');
+  std::fclose(stream);
+}
+
+TEST(WriteExactly, WritesEveryByte) {
+  ScratchDir scratch;
+  std::string path = scratch.Path("out");
+  std::FILE* stream = OpenForWriting(path.c_str());
+  WriteExactly(stream, "abc\0d", 5);
+  std::fclose(stream);
+  EXPECT_EQ(ReadFileText(path), std::string("abc\0d", 5));
+}
+
+TEST(OpenForWriting, UnwritablePlaceNamesThePath) {
+  ScratchDir scratch;
+  std::string path = scratch.Path("no/such/dir/out.map");
+  EXPECT_EQ(StdoutOfStop([&] { OpenForWriting(path.c_str()); }),
+            std::string(kFrame) + "Error opening " + path + ": " + std::strerror(ENOENT) + "\n");
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include "korvex/brush_model.h"
+
+#include <cstdio>
+
+#include "common/fatal_error.h"
+
+std::array<int32_t, MAX_MAP_BRUSHES> brush_model;
+int32_t current_model;
+
+namespace {
+
+// Each walk has its own number; a node marked with the current walk's number
+// has been entered before in this walk, so the tree has a cycle or a join.
+uint32_t walk_number = 0;
+std::array<uint32_t, MAX_MAP_NODES> node_walk_number;
+
+// References still to visit. Every node is entered at most once per walk and
+// each entry adds one net reference, so the stack never exceeds this.
+std::array<int32_t, MAX_MAP_NODES + 1> pending;
+
+void MarkLeafBrushes(int32_t leaf_index) {
+  if (leaf_index >= num_leafs) {
+    FatalError("SetBrushModel: model %i reaches leaf %i, but the level has %i leafs", current_model, leaf_index,
+               num_leafs);
+  }
+  const LevelLeaf& leaf = leafs[leaf_index];
+  int32_t first = leaf.first_leaf_brush;
+  int32_t end = first + leaf.leaf_brush_count;
+  if (end > num_leaf_brushes) {
+    FatalError("SetBrushModel: model %i, leaf %i lists leaf brushes %i to %i, but the level has %i",
+               current_model, leaf_index, first, end - 1, num_leaf_brushes);
+  }
+  for (int32_t k = first; k < end; ++k) {
+    int32_t brush = leafbrushes[k];
+    if (brush >= MAX_MAP_BRUSHES) {
+      FatalError("SetBrushModel: model %i, leaf %i names brush %i, beyond the limit of %i brushes",
+                 current_model, leaf_index, brush, MAX_MAP_BRUSHES);
+    }
+    int32_t previous = brush_model[brush];
+    if (previous != 0 && previous != current_model) {
+      std::printf("Warning: odd, brush %i, %i and %i\n", brush, previous, current_model);
+    }
+    brush_model[brush] = current_model;
+  }
+}
+
+void EnterNode(int32_t node_index) {
+  if (node_index >= num_nodes) {
+    FatalError("SetBrushModel: model %i reaches node %i, but the level has %i nodes", current_model, node_index,
+               num_nodes);
+  }
+  if (node_walk_number[node_index] == walk_number) {
+    FatalError("SetBrushModel: model %i reaches node %i twice; its tree is not a tree", current_model,
+               node_index);
+  }
+  node_walk_number[node_index] = walk_number;
+}
+
+}  // namespace
+
+// Depth first, child 0 before child 1. The walk keeps its own stack so that a
+// degenerate tree as deep as the node table cannot exhaust the call stack.
+void MarkNodeBrushes(int32_t reference) {
+  ++walk_number;
+  int32_t pending_count = 0;
+  pending[pending_count++] = reference;
+  while (pending_count > 0) {
+    int32_t next = pending[--pending_count];
+    if (next < 0) {
+      MarkLeafBrushes(~next);
+      continue;
+    }
+    EnterNode(next);
+    pending[pending_count++] = nodes[next].children[1];
+    pending[pending_count++] = nodes[next].children[0];
+  }
+}
+
+void SetBrushModel() {
+  for (int32_t model = 0; model < num_models; ++model) {
+    current_model = model;
+    MarkNodeBrushes(models[model].root_node);
+  }
+}

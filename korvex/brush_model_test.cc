@@ -1,0 +1,138 @@
+#include "korvex/brush_model.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/captured_stop.h"
+
+namespace {
+
+constexpr char kFrame[] = "\n************ ERROR ************\n";
+
+// Builds the ownership inputs straight into the level tables.
+class BrushOwnership : public testing::Test {
+ protected:
+  void SetUp() override {
+    ClearLevelTables();
+    brush_model.fill(0);
+  }
+  static int AddLeaf(std::initializer_list<uint16_t> brush_numbers) {
+    LevelLeaf& leaf = leafs[num_leafs];
+    leaf.first_leaf_brush = static_cast<uint16_t>(num_leaf_brushes);
+    leaf.leaf_brush_count = static_cast<uint16_t>(brush_numbers.size());
+    for (uint16_t brush : brush_numbers) leafbrushes[num_leaf_brushes++] = brush;
+    return num_leafs++;
+  }
+  static int AddNode(int32_t child0, int32_t child1) {
+    nodes[num_nodes].children[0] = child0;
+    nodes[num_nodes].children[1] = child1;
+    return num_nodes++;
+  }
+  static void AddModel(int32_t root) { models[num_models++].root_node = root; }
+  static std::string Walk() {
+    testing::internal::CaptureStdout();
+    SetBrushModel();
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+  }
+};
+
+int32_t Leaf(int index) { return -1 - index; }
+
+TEST_F(BrushOwnership, LaterModelsTakeBrushesFromTheWorldSilently) {
+  num_brushes = 20;
+  AddModel(AddNode(Leaf(AddLeaf({0, 1, 17})), Leaf(AddLeaf({2}))));
+  for (int m = 1; m <= 3; ++m) AddModel(Leaf(AddLeaf({})));
+  AddModel(Leaf(AddLeaf({17})));
+  EXPECT_EQ(Walk(), "");
+  EXPECT_EQ(brush_model[17], 4);
+  EXPECT_EQ(brush_model[0], 0);
+  EXPECT_EQ(brush_model[2], 0);
+}
+
+TEST_F(BrushOwnership, TwoNonWorldModelsWarnOnceAndTheLaterWins) {
+  num_brushes = 20;
+  AddModel(Leaf(AddLeaf({})));
+  AddModel(Leaf(AddLeaf({})));
+  AddModel(AddNode(Leaf(AddLeaf({17})), Leaf(AddLeaf({17}))));
+  AddModel(Leaf(AddLeaf({})));
+  AddModel(Leaf(AddLeaf({})));
+  AddModel(Leaf(AddLeaf({17, 3})));
+  EXPECT_EQ(Walk(), "Warning: odd, brush 17, 2 and 5\n");
+  EXPECT_EQ(brush_model[17], 5);
+  EXPECT_EQ(brush_model[3], 5);
+}
+
+TEST_F(BrushOwnership, WalksDepthFirstWithChildZeroFirst) {
+  AddModel(Leaf(AddLeaf({})));
+  AddModel(Leaf(AddLeaf({4, 5, 6})));
+  int inner = AddNode(Leaf(AddLeaf({5})), Leaf(AddLeaf({6})));
+  AddModel(AddNode(inner, Leaf(AddLeaf({4}))));
+  EXPECT_EQ(Walk(),
+            "Warning: odd, brush 5, 1 and 2\n"
+            "Warning: odd, brush 6, 1 and 2\n"
+            "Warning: odd, brush 4, 1 and 2\n");
+}
+
+TEST_F(BrushOwnership, NoModelsLeaveEveryBrushWithTheWorld) {
+  num_brushes = 3;
+  AddLeaf({1, 2});
+  EXPECT_EQ(Walk(), "");
+  EXPECT_EQ(brush_model[1], 0);
+}
+
+TEST_F(BrushOwnership, AChainAsDeepAsTheNodeTableIsWalked) {
+  int leaf = AddLeaf({7});
+  for (int i = 0; i < MAX_MAP_NODES; ++i) {
+    int32_t next = i + 1 < MAX_MAP_NODES ? i + 1 : Leaf(leaf);
+    AddNode(next, Leaf(leaf));
+  }
+  AddModel(Leaf(AddLeaf({})));
+  AddModel(0);
+  EXPECT_EQ(Walk(), "");
+  EXPECT_EQ(brush_model[7], 1);
+}
+
+struct BadTree {
+  const char* name;
+  void (*build)();
+  const char* message;
+};
+
+TEST_F(BrushOwnership, RefusesReferencesOutsideTheTablesAndCycles) {
+  const BadTree cases[] = {
+      {"node past the table",
+       [] {
+         AddModel(AddNode(5, Leaf(AddLeaf({}))));
+       },
+       "SetBrushModel: model 0 reaches node 5, but the level has 1 nodes"},
+      {"leaf past the table",
+       [] { AddModel(Leaf(3)); },
+       "SetBrushModel: model 0 reaches leaf 3, but the level has 0 leafs"},
+      {"leaf brushes past the table",
+       [] {
+         AddLeaf({1});
+         leafs[0].leaf_brush_count = 4;
+         AddModel(Leaf(0));
+       },
+       "SetBrushModel: model 0, leaf 0 lists leaf brushes 0 to 3, but the level has 1"},
+      {"brush number past the limit",
+       [] { AddModel(Leaf(AddLeaf({8192}))); },
+       "SetBrushModel: model 0, leaf 0 names brush 8192, beyond the limit of 8192 brushes"},
+      {"cycle",
+       [] {
+         AddModel(Leaf(AddLeaf({})));
+         int first = AddNode(1, Leaf(0));
+         AddNode(Leaf(0), first);
+         AddModel(first);
+       },
+       "SetBrushModel: model 1 reaches node 0 twice; its tree is not a tree"},
+  };
+  for (const BadTree& test : cases) {
+    SCOPED_TRACE(test.name);
+    SetUp();
+    test.build();
+    EXPECT_EQ(StdoutOfStop([] { SetBrushModel(); }), std::string(kFrame) + test.message + "\n");
+  }
+}
+
+}  // namespace

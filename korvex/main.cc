@@ -1,0 +1,37 @@
+// korvex: decompiles a compiled level into map source.
+#include <cstdio>
+
+#include "korvex/brush_model.h"
+#include "level/level_load.h"
+
+namespace {
+
+constexpr char kBanner[] =
+    "korvex - .bsp to .map decompiler version 0.9\n"
+    "\n"
+    "Rebuilds the entities and brushes of a compiled level as map source.\n"
+    "Written by the korvex developers; free to use and share.\n"
+    "\n";
+
+constexpr char kSyntax[] =
+    "Syntax:\n"
+    "   korvex.exe input.bsp output.map\n"
+    "\n"
+    "  Reads input.bsp and writes output.map.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::fputs(kBanner, stdout);
+  if (argc != 3) {
+    std::fputs(kSyntax, stdout);
+    return 0;
+  }
+
+  std::fputs("--- LoadBSPFile ---\n", stdout);
+  LoadBSPFile(argv[1]);
+
+  std::fputs("--- SetBrushModel ---\n", stdout);
+  SetBrushModel();
+  return 0;
+}

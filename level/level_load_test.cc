@@ -1,0 +1,197 @@
+#include "level/level_load.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "level/level_tables.h"
+#include "testing/captured_stop.h"
+#include "testing/level_builder.h"
+#include "testing/scratch_dir.h"
+
+namespace {
+
+constexpr char kFrame[] = "\n************ ERROR ************\n";
+
+class LevelLoad : public testing::Test {
+ protected:
+  void SetUp() override { ClearLevelTables(); }
+
+  std::string Write(const TestLevel& level, const LevelLayout& layout = {}) {
+    std::string path = scratch_.Path("level" + std::to_string(files_++) + ".bsp");
+    WriteFileBytes(path, BuildLevelFile(level, layout));
+    return path;
+  }
+  std::string StopOutput(const std::string& path) {
+    return StdoutOfStop([&] { LoadBSPFile(path.c_str()); });
+  }
+
+  ScratchDir scratch_;
+  int files_ = 0;
+};
+
+TestLevel SmallLevel() {
+  TestLevel level;
+  level.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
+  level.AddTexInfo("base/floor", {1, 0, 0}, 8, {0, -1, 0}, 16, 512, 7);
+  int brush = level.AddBoxBrush({-16, -16, -16}, {16, 16, 16});
+  level.AddModel({static_cast<uint16_t>(brush)});
+  level.leaffaces = {1, 2, 3};
+  level.lightdata = {9, 8, 7};
+  level.SetClusterCount(2);
+  return level;
+}
+
+void ExpectLoadedAsSmallLevel() {
+  const std::string text = "{\n\"classname\" \"worldspawn\"\n}\n";
+  EXPECT_EQ(entdata_size, static_cast<int32_t>(text.size()));
+  EXPECT_EQ(std::string(entdata.data(), text.size()), text);
+  EXPECT_EQ(num_planes, 6);
+  EXPECT_EQ(planes[1].normal.x, -1.0f);
+  EXPECT_EQ(planes[1].distance, 16.0f);
+  EXPECT_EQ(num_texinfo, 1);
+  EXPECT_EQ(texinfo[0].surface_flags, 512);
+  EXPECT_EQ(texinfo[0].t_offset, 16.0f);
+  EXPECT_STREQ(texinfo[0].texture_name, "base/floor");
+  EXPECT_EQ(num_brushes, 1);
+  EXPECT_EQ(brushes[0].side_count, 6);
+  EXPECT_EQ(num_brush_sides, 6);
+  EXPECT_EQ(brushsides[5].plane_index, 5);
+  EXPECT_EQ(num_models, 1);
+  EXPECT_EQ(models[0].root_node, -1);
+  EXPECT_EQ(num_leafs, 1);
+  EXPECT_EQ(num_leaf_brushes, 1);
+  EXPECT_EQ(num_leaf_faces, 3);
+  EXPECT_EQ(leaffaces[2], 3);
+  EXPECT_EQ(lightdata_size, 3);
+  EXPECT_EQ(visdata_size, 20);
+}
+
+TEST_F(LevelLoad, FillsEveryTableAndCount) {
+  LoadBSPFile(Write(SmallLevel()).c_str());
+  ExpectLoadedAsSmallLevel();
+}
+
+TEST_F(LevelLoad, LumpOrderInTheFileDoesNotMatter) {
+  LevelLayout layout;
+  layout.lump_order = {18, 5, 0, 3, 17, 1, 2, 16, 4, 6, 7, 15, 8, 9, 10, 11, 12, 14, 13};
+  layout.trailing_bytes = {1, 2, 3, 4, 5};
+  LoadBSPFile(Write(SmallLevel(), layout).c_str());
+  ExpectLoadedAsSmallLevel();
+}
+
+TEST_F(LevelLoad, OverlappingLumpsBothLoad) {
+  TestLevel level;
+  level.lightdata = {1, 2, 3, 4, 5, 6, 7, 8};
+  std::vector<uint8_t> file = BuildLevelFile(level);
+  int32_t light_offset = ReadLittle32(file, 8 + 8 * LUMP_LIGHTING);
+  LevelLayout layout;
+  layout.directory_overrides[LUMP_ENTITIES] = {light_offset + 2, 4};
+  LoadBSPFile(Write(level, layout).c_str());
+  EXPECT_EQ(lightdata_size, 8);
+  EXPECT_EQ(entdata_size, 4);
+  EXPECT_EQ(std::string(entdata.data(), 4), std::string("\3\4\5\6"));
+}
+
+TEST_F(LevelLoad, ZeroLengthLumpAtOffsetZeroGivesAnEmptyTable) {
+  LevelLayout layout;
+  layout.directory_overrides[LUMP_FACES] = {0, 0};
+  LoadBSPFile(Write(SmallLevel(), layout).c_str());
+  EXPECT_EQ(num_faces, 0);
+  EXPECT_EQ(num_planes, 6);
+}
+
+TEST_F(LevelLoad, EntityTextIsFollowedByZeroBytes) {
+  std::memset(entdata.data(), 0, entdata.size());
+  LoadBSPFile(Write(SmallLevel()).c_str());
+  for (int i = entdata_size; i < entdata_size + 64; ++i) ASSERT_EQ(entdata[i], 0) << i;
+}
+
+TEST_F(LevelLoad, ReservedLumpIsCopied) {
+  TestLevel level;
+  level.reserved = {0xAB, 0xCD};
+  LoadBSPFile(Write(level).c_str());
+  EXPECT_EQ(reserved[0], 0xAB);
+  EXPECT_EQ(reserved[1], 0xCD);
+}
+
+TEST_F(LevelLoad, MagicIsTestedBeforeVersion) {
+  LevelLayout bad_magic;
+  bad_magic.magic = 0x50534249;
+  std::string path = Write(TestLevel{}, bad_magic);
+  EXPECT_EQ(StopOutput(path), std::string(kFrame) + path + " is not a TVLK file\n");
+
+  LevelLayout old_version;
+  old_version.version = 37;
+  path = Write(TestLevel{}, old_version);
+  EXPECT_EQ(StopOutput(path), std::string(kFrame) + path + " is version 37, not 38\n");
+}
+
+TEST_F(LevelLoad, ATextFileIsNotALevel) {
+  std::string path = scratch_.Path("notes.txt");
+  WriteFileText(path, "hi\n");
+  EXPECT_EQ(StopOutput(path), std::string(kFrame) + path + " is not a TVLK file\n");
+}
+
+TEST_F(LevelLoad, OddLumpSizeNamesNoLumpAndTheFirstInLoadOrderStops) {
+  TestLevel level;
+  level.raw_lumps[LUMP_PLANES] = std::vector<uint8_t>(30, 0);
+  level.raw_lumps[LUMP_ENTITIES] = std::vector<uint8_t>(31, 'x');
+  std::string path = Write(level);
+  EXPECT_EQ(StopOutput(path), std::string(kFrame) + "LoadBSPFile: odd lump size\n");
+}
+
+struct RefusalCase {
+  const char* name;
+  int lump;
+  LumpEntry entry;
+  const char* expected;  // after the frame; %s is the file path
+};
+
+TEST_F(LevelLoad, RefusesLumpsOutsideTheFileOrTheirTable) {
+  const RefusalCase cases[] = {
+      {"negative offset", LUMP_PLANES, {-4, 20}, "LoadBSPFile: lump planes has a negative offset (-4) or length (20)"},
+      {"negative length", LUMP_TEXINFO, {160, -76}, "LoadBSPFile: lump texinfo has a negative offset (160) or length (-76)"},
+      {"past the end", LUMP_NODES, {160, 28 * 100}, "LoadBSPFile: lump nodes (offset 160, length 2800) runs past the end of the file (%i bytes)"},
+      {"offset overflows", LUMP_VERTEXES, {2147483640, 12}, "LoadBSPFile: lump vertexes (offset 2147483640, length 12) runs past the end of the file (%i bytes)"},
+  };
+  for (const RefusalCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    LevelLayout layout;
+    layout.directory_overrides[test.lump] = test.entry;
+    layout.trailing_bytes.assign(64, 0);
+    std::string path = Write(SmallLevel(), layout);
+    int32_t size = static_cast<int32_t>(ReadFileBytes(path).size());
+    char expected[512];
+    std::snprintf(expected, sizeof expected, test.expected, size);
+    EXPECT_EQ(StopOutput(path), std::string(kFrame) + expected + "\n");
+  }
+}
+
+TEST_F(LevelLoad, RefusesALumpLargerThanItsTable) {
+  TestLevel level;
+  level.models.resize(MAX_MAP_MODELS + 1);
+  std::string path = Write(level);
+  EXPECT_EQ(StopOutput(path),
+            std::string(kFrame) + "LoadBSPFile: lump models is 49200 bytes, more than its table holds (49152)\n");
+}
+
+TEST_F(LevelLoad, RefusesAFileShorterThanTheHeader) {
+  LevelLayout layout;
+  layout.truncate_to = 100;
+  std::string path = Write(TestLevel{}, layout);
+  EXPECT_EQ(StopOutput(path),
+            std::string(kFrame) + "LoadBSPFile: " + path + " is 100 bytes, shorter than the 160-byte level header\n");
+}
+
+TEST_F(LevelLoad, RefusesAClusterTableThatDoesNotFitTheVisibilityTable) {
+  TestLevel level;
+  level.visdata.clear();
+  AppendLittle32(level.visdata, 200000);
+  std::string path = Write(level);
+  EXPECT_EQ(StopOutput(path), std::string(kFrame) +
+                                  "ConvertLevelByteOrder: visdata cluster_count 200000 needs 1600004 bytes, more "
+                                  "than the 1048576 the table holds\n");
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The process-wide tables that hold one level in memory: one fixed-capacity,
+// zero-filled array per lump, named after its lump word, and its count.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "level/level_records.h"
+
+enum LumpIndex : int {
+  LUMP_ENTITIES = 0,
+  LUMP_PLANES = 1,
+  LUMP_VERTEXES = 2,
+  LUMP_VISIBILITY = 3,
+  LUMP_NODES = 4,
+  LUMP_TEXINFO = 5,
+  LUMP_FACES = 6,
+  LUMP_LIGHTING = 7,
+  LUMP_LEAFS = 8,
+  LUMP_LEAFFACES = 9,
+  LUMP_LEAFBRUSHES = 10,
+  LUMP_EDGES = 11,
+  LUMP_SURFEDGES = 12,
+  LUMP_MODELS = 13,
+  LUMP_BRUSHES = 14,
+  LUMP_BRUSHSIDES = 15,
+  LUMP_RESERVED = 16,
+  LUMP_AREAS = 17,
+  LUMP_AREAPORTALS = 18,
+};
+
+inline constexpr int MAX_MAP_ENTDATA = 262144;
+inline constexpr int MAX_MAP_PLANES = 65536;
+inline constexpr int MAX_MAP_VERTEXES = 65536;
+inline constexpr int MAX_MAP_VISDATA = 1048576;
+inline constexpr int MAX_MAP_NODES = 65536;
+inline constexpr int MAX_MAP_TEXINFO = 8192;
+inline constexpr int MAX_MAP_FACES = 65536;
+inline constexpr int MAX_MAP_LIGHTDATA = 3145728;
+inline constexpr int MAX_MAP_LEAFS = 65536;
+inline constexpr int MAX_MAP_LEAFFACES = 65536;
+inline constexpr int MAX_MAP_LEAFBRUSHES = 65536;
+inline constexpr int MAX_MAP_EDGES = 128000;
+inline constexpr int MAX_MAP_SURFEDGES = 256000;
+inline constexpr int MAX_MAP_MODELS = 1024;
+inline constexpr int MAX_MAP_BRUSHES = 8192;
+inline constexpr int MAX_MAP_BRUSHSIDES = 65536;
+inline constexpr int MAX_MAP_RESERVED = 256;
+inline constexpr int MAX_MAP_AREAS = 256;
+inline constexpr int MAX_MAP_AREAPORTALS = 1024;
+
+// The visibility table is byte storage that starts with a LevelVisHeader, so
+// it is kept aligned for the header's 32-bit words.
+struct alignas(4) VisDataStorage : std::array<uint8_t, MAX_MAP_VISDATA> {};
+
+extern std::array<char, MAX_MAP_ENTDATA> entdata;
+extern std::array<LevelPlane, MAX_MAP_PLANES> planes;
+extern std::array<LevelVertex, MAX_MAP_VERTEXES> vertexes;
+extern VisDataStorage visdata;
+extern std::array<LevelNode, MAX_MAP_NODES> nodes;
+extern std::array<LevelTexInfo, MAX_MAP_TEXINFO> texinfo;
+extern std::array<LevelFace, MAX_MAP_FACES> faces;
+extern std::array<uint8_t, MAX_MAP_LIGHTDATA> lightdata;
+extern std::array<LevelLeaf, MAX_MAP_LEAFS> leafs;
+extern std::array<uint16_t, MAX_MAP_LEAFFACES> leaffaces;
+extern std::array<uint16_t, MAX_MAP_LEAFBRUSHES> leafbrushes;
+extern std::array<LevelEdge, MAX_MAP_EDGES> edges;
+extern std::array<int32_t, MAX_MAP_SURFEDGES> surfedges;
+extern std::array<LevelModel, MAX_MAP_MODELS> models;
+extern std::array<LevelBrush, MAX_MAP_BRUSHES> brushes;
+extern std::array<LevelBrushSide, MAX_MAP_BRUSHSIDES> brushsides;
+extern std::array<uint8_t, MAX_MAP_RESERVED> reserved;
+extern std::array<LevelArea, MAX_MAP_AREAS> areas;
+extern std::array<LevelAreaPortal, MAX_MAP_AREAPORTALS> areaportals;
+
+extern int32_t entdata_size;
+extern int32_t num_planes;
+extern int32_t num_vertexes;
+extern int32_t visdata_size;
+extern int32_t num_nodes;
+extern int32_t num_texinfo;
+extern int32_t num_faces;
+extern int32_t lightdata_size;
+extern int32_t num_leafs;
+extern int32_t num_leaf_faces;
+extern int32_t num_leaf_brushes;
+extern int32_t num_edges;
+extern int32_t num_surf_edges;
+extern int32_t num_models;
+extern int32_t num_brushes;
+extern int32_t num_brush_sides;
+extern int32_t num_areas;
+extern int32_t num_area_portals;
+
+// Where each lump lives in memory, for code that treats the lumps alike.
+struct LumpTable {
+  const char* name;  // the lump word, used in messages
+  void* storage;
+  int32_t record_size;
+  int32_t capacity;  // in records
+  int32_t* count;    // records in use (bytes for byte lumps); null for lump 16
+};
+LumpTable LumpTableFor(int lump_index);
+
+// Clears every table and count back to the state at process start. Only
+// harnesses that load more than one level in one process need it.
+void ClearLevelTables();

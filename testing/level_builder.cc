@@ -1,0 +1,185 @@
+#include "testing/level_builder.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "level/level_byte_order.h"
+#include "level/level_tables.h"
+
+int TestLevel::AddPlane(Vec3 normal, float distance, int32_t type) {
+  planes.push_back({normal, distance, type});
+  return static_cast<int>(planes.size()) - 1;
+}
+
+int TestLevel::AddTexInfo(const std::string& name, Vec3 s_axis, float s_offset, Vec3 t_axis, float t_offset,
+                          int32_t surface_flags, int32_t surface_value) {
+  LevelTexInfo info{};
+  info.s_axis = s_axis;
+  info.s_offset = s_offset;
+  info.t_axis = t_axis;
+  info.t_offset = t_offset;
+  info.surface_flags = surface_flags;
+  info.surface_value = surface_value;
+  std::memcpy(info.texture_name, name.data(), std::min(name.size(), sizeof info.texture_name));
+  info.next_texinfo = -1;
+  texinfo.push_back(info);
+  return static_cast<int>(texinfo.size()) - 1;
+}
+
+int TestLevel::AddBrush(const std::vector<LevelBrushSide>& sides, int32_t contents) {
+  LevelBrush brush{static_cast<int32_t>(brushsides.size()), static_cast<int32_t>(sides.size()), contents};
+  brushsides.insert(brushsides.end(), sides.begin(), sides.end());
+  brushes.push_back(brush);
+  return static_cast<int>(brushes.size()) - 1;
+}
+
+int TestLevel::AddBoxBrush(Vec3 mins, Vec3 maxs, int32_t contents, int16_t texinfo_index) {
+  std::vector<LevelBrushSide> sides;
+  auto side = [&](Vec3 normal, float distance) {
+    sides.push_back({static_cast<uint16_t>(AddPlane(normal, distance)), texinfo_index});
+  };
+  side({1, 0, 0}, maxs.x);
+  side({-1, 0, 0}, -mins.x);
+  side({0, 1, 0}, maxs.y);
+  side({0, -1, 0}, -mins.y);
+  side({0, 0, 1}, maxs.z);
+  side({0, 0, -1}, -mins.z);
+  return AddBrush(sides, contents);
+}
+
+int TestLevel::AddLeaf(const std::vector<uint16_t>& brush_numbers) {
+  LevelLeaf leaf{};
+  leaf.contents = 1;
+  leaf.first_leaf_brush = static_cast<uint16_t>(leafbrushes.size());
+  leaf.leaf_brush_count = static_cast<uint16_t>(brush_numbers.size());
+  leafbrushes.insert(leafbrushes.end(), brush_numbers.begin(), brush_numbers.end());
+  leafs.push_back(leaf);
+  return static_cast<int>(leafs.size()) - 1;
+}
+
+int TestLevel::AddNode(int32_t child0, int32_t child1) {
+  LevelNode node{};
+  node.children[0] = child0;
+  node.children[1] = child1;
+  nodes.push_back(node);
+  return static_cast<int>(nodes.size()) - 1;
+}
+
+int TestLevel::AddModel(const std::vector<uint16_t>& brush_numbers) {
+  return AddModelWithRoot(LeafReference(AddLeaf(brush_numbers)));
+}
+
+int TestLevel::AddModelWithRoot(int32_t root_reference) {
+  LevelModel model{};
+  model.root_node = root_reference;
+  models.push_back(model);
+  return static_cast<int>(models.size()) - 1;
+}
+
+void TestLevel::SetClusterCount(int32_t cluster_count) {
+  visdata.clear();
+  std::vector<uint8_t> bytes;
+  AppendLittle32(bytes, cluster_count);
+  bytes.resize(4 + 8 * static_cast<size_t>(std::max(cluster_count, 0)), 0);
+  visdata = bytes;
+}
+
+namespace {
+
+template <typename Record>
+std::vector<uint8_t> FileBytesOf(int lump_index, std::vector<Record> records) {
+  ConvertLumpRecordsWith<HostByteOrder>(lump_index, records.data(), static_cast<int32_t>(records.size()));
+  std::vector<uint8_t> bytes(records.size() * sizeof(Record));
+  if (!bytes.empty()) std::memcpy(bytes.data(), records.data(), bytes.size());
+  return bytes;
+}
+
+std::vector<uint8_t> LumpBytes(const TestLevel& level, int lump_index) {
+  auto raw = level.raw_lumps.find(lump_index);
+  if (raw != level.raw_lumps.end()) return raw->second;
+  switch (lump_index) {
+    case LUMP_ENTITIES: return {level.entities.begin(), level.entities.end()};
+    case LUMP_PLANES: return FileBytesOf(lump_index, level.planes);
+    case LUMP_VERTEXES: return FileBytesOf(lump_index, level.vertexes);
+    case LUMP_VISIBILITY: return level.visdata;
+    case LUMP_NODES: return FileBytesOf(lump_index, level.nodes);
+    case LUMP_TEXINFO: return FileBytesOf(lump_index, level.texinfo);
+    case LUMP_FACES: return FileBytesOf(lump_index, level.faces);
+    case LUMP_LIGHTING: return level.lightdata;
+    case LUMP_LEAFS: return FileBytesOf(lump_index, level.leafs);
+    case LUMP_LEAFFACES: return FileBytesOf(lump_index, level.leaffaces);
+    case LUMP_LEAFBRUSHES: return FileBytesOf(lump_index, level.leafbrushes);
+    case LUMP_EDGES: return FileBytesOf(lump_index, level.edges);
+    case LUMP_SURFEDGES: return FileBytesOf(lump_index, level.surfedges);
+    case LUMP_MODELS: return FileBytesOf(lump_index, level.models);
+    case LUMP_BRUSHES: return FileBytesOf(lump_index, level.brushes);
+    case LUMP_BRUSHSIDES: return FileBytesOf(lump_index, level.brushsides);
+    case LUMP_RESERVED: return level.reserved;
+    case LUMP_AREAS: return FileBytesOf(lump_index, level.areas);
+    default: return FileBytesOf(lump_index, level.areaportals);
+  }
+}
+
+void PutLittle32(std::vector<uint8_t>& bytes, size_t offset, int32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+}
+
+}  // namespace
+
+void AppendLittle32(std::vector<uint8_t>& bytes, int32_t value) {
+  bytes.resize(bytes.size() + 4);
+  PutLittle32(bytes, bytes.size() - 4, value);
+}
+
+int32_t ReadLittle32(const std::vector<uint8_t>& bytes, size_t offset) {
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(bytes.at(offset + i)) << (8 * i);
+  return static_cast<int32_t>(value);
+}
+
+std::vector<uint8_t> BuildLevelFile(const TestLevel& level, const LevelLayout& layout) {
+  std::vector<int> order = layout.lump_order;
+  if (order.empty()) {
+    for (int lump = 0; lump < LEVEL_LUMP_COUNT; ++lump) order.push_back(lump);
+  }
+  std::vector<uint8_t> file(LEVEL_HEADER_SIZE, 0);
+  PutLittle32(file, 0, layout.magic);
+  PutLittle32(file, 4, layout.version);
+  for (int lump : order) {
+    std::vector<uint8_t> bytes = LumpBytes(level, lump);
+    PutLittle32(file, 8 + 8 * lump, static_cast<int32_t>(file.size()));
+    PutLittle32(file, 12 + 8 * lump, static_cast<int32_t>(bytes.size()));
+    file.insert(file.end(), bytes.begin(), bytes.end());
+    while (file.size() % 4 != 0) file.push_back(0);
+  }
+  for (const auto& [lump, entry] : layout.directory_overrides) {
+    PutLittle32(file, 8 + 8 * lump, entry.offset);
+    PutLittle32(file, 12 + 8 * lump, entry.length);
+  }
+  file.insert(file.end(), layout.trailing_bytes.begin(), layout.trailing_bytes.end());
+  if (layout.truncate_to >= 0) file.resize(static_cast<size_t>(layout.truncate_to));
+  return file;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) throw std::runtime_error("cannot read " + path);
+  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+std::string ReadFileText(const std::string& path) {
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+  stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!stream) throw std::runtime_error("cannot write " + path);
+}
+
+void WriteFileText(const std::string& path, const std::string& text) {
+  WriteFileBytes(path, {text.begin(), text.end()});
+}

@@ -1,0 +1,75 @@
+// Builds level files for tests: typed records in, file bytes out. The layout
+// can be bent (lump order, directory entries, header words, trailing bytes) to
+// make the malformed shapes that the loader must refuse.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "level/level_records.h"
+
+struct TestLevel {
+  std::string entities;
+  std::vector<LevelPlane> planes;
+  std::vector<LevelVertex> vertexes;
+  std::vector<uint8_t> visdata;
+  std::vector<LevelNode> nodes;
+  std::vector<LevelTexInfo> texinfo;
+  std::vector<LevelFace> faces;
+  std::vector<uint8_t> lightdata;
+  std::vector<LevelLeaf> leafs;
+  std::vector<uint16_t> leaffaces;
+  std::vector<uint16_t> leafbrushes;
+  std::vector<LevelEdge> edges;
+  std::vector<int32_t> surfedges;
+  std::vector<LevelModel> models;
+  std::vector<LevelBrush> brushes;
+  std::vector<LevelBrushSide> brushsides;
+  std::vector<uint8_t> reserved;
+  std::vector<LevelArea> areas;
+  std::vector<LevelAreaPortal> areaportals;
+
+  // Raw bytes that replace a lump's typed records, for odd sizes.
+  std::map<int, std::vector<uint8_t>> raw_lumps;
+
+  int AddPlane(Vec3 normal, float distance, int32_t type = 0);
+  int AddTexInfo(const std::string& name, Vec3 s_axis, float s_offset, Vec3 t_axis, float t_offset,
+                 int32_t surface_flags = 0, int32_t surface_value = 0);
+  // An axis-aligned box: six planes facing out (+x, -x, +y, -y, +z, -z) and
+  // six sides, all with the same texinfo. Returns the brush number.
+  int AddBoxBrush(Vec3 mins, Vec3 maxs, int32_t contents = 1, int16_t texinfo_index = 0);
+  int AddBrush(const std::vector<LevelBrushSide>& sides, int32_t contents = 1);
+  // A leaf listing these brushes; returns the leaf index.
+  int AddLeaf(const std::vector<uint16_t>& brush_numbers);
+  int AddNode(int32_t child0, int32_t child1);
+  // A model whose tree is a single leaf holding these brushes.
+  int AddModel(const std::vector<uint16_t>& brush_numbers);
+  int AddModelWithRoot(int32_t root_reference);
+  // A visdata lump holding just a cluster table of cluster_count zero pairs.
+  void SetClusterCount(int32_t cluster_count);
+};
+
+// The reference of leaf i in the tree encoding.
+inline int32_t LeafReference(int leaf_index) { return -1 - leaf_index; }
+
+struct LevelLayout {
+  std::vector<int> lump_order;  // file order of the lumps; empty: index order
+  int32_t magic = LEVEL_MAGIC;
+  int32_t version = LEVEL_VERSION;
+  std::map<int, LumpEntry> directory_overrides;  // replace entries after layout
+  std::vector<uint8_t> trailing_bytes;
+  int32_t truncate_to = -1;  // cut the file to this many bytes
+};
+
+std::vector<uint8_t> BuildLevelFile(const TestLevel& level, const LevelLayout& layout = {});
+
+// Raw little-endian words, for assembling bytes by hand.
+void AppendLittle32(std::vector<uint8_t>& bytes, int32_t value);
+int32_t ReadLittle32(const std::vector<uint8_t>& bytes, size_t offset);
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+std::string ReadFileText(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+void WriteFileText(const std::string& path, const std::string& text);

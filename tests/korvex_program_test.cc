@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "testing/level_builder.h"
+#include "testing/run_program.h"
+#include "testing/scratch_dir.h"
+
+namespace {
+
+constexpr char kBanner[] =
+    "korvex - .bsp to .map decompiler version 0.9\n"
+    "\n"
+    "Rebuilds the entities and brushes of a compiled level as map source.\n"
+    "Written by the korvex developers; free to use and share.\n"
+    "\n";
+
+constexpr char kSyntax[] =
+    "Syntax:\n"
+    "   korvex.exe input.bsp output.map\n"
+    "\n"
+    "  Reads input.bsp and writes output.map.\n";
+
+TEST(KorvexProgram, WrongArgumentCountPrintsBannerAndSyntaxAndExitsZero) {
+  const std::vector<std::vector<std::string>> argument_lists = {{}, {"a.bsp"}, {"a.bsp", "b.map", "c"}};
+  for (const auto& arguments : argument_lists) {
+    ScratchDir scratch;
+    RunOptions options;
+    options.working_directory = scratch.path();
+    ProgramRun run = RunProgram(KorvexProgram(), arguments, options);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output, std::string(kBanner) + kSyntax);
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path())) << "a file was created";
+  }
+}
+
+TEST(KorvexProgram, LevelThatFailsToLoadLeavesTheOutputUntouched) {
+  ScratchDir scratch;
+  std::string input = scratch.Path("broken.bsp");
+  std::string output = scratch.Path("out.map");
+  LevelLayout layout;
+  layout.version = 37;
+  WriteFileBytes(input, BuildLevelFile(TestLevel{}, layout));
+  WriteFileText(output, "earlier map\n");
+  ProgramRun run = RunProgram(KorvexProgram(), {input, output});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.output, std::string(kBanner) + "--- LoadBSPFile ---\n\n************ ERROR ************\n" + input +
+                            " is version 37, not 38\n");
+  EXPECT_EQ(ReadFileText(output), "earlier map\n");
+}
+
+struct OwnershipCase {
+  const char* name;
+  void (*build)(TestLevel&);
+  const char* warnings;
+};
+
+TEST(KorvexProgram, OwnershipPhaseReportsConflicts) {
+  const OwnershipCase cases[] = {
+      {"world then model 4",
+       [](TestLevel& level) {
+         level.AddModel({0, 1});
+         for (int m = 1; m <= 3; ++m) level.AddModel({});
+         level.AddModel({1});
+       },
+       ""},
+      {"models 2 then 5",
+       [](TestLevel& level) {
+         level.AddModel({});
+         level.AddModel({});
+         level.AddModel({17});
+         level.AddModel({});
+         level.AddModel({});
+         level.AddModel({17});
+       },
+       "Warning: odd, brush 17, 2 and 5\n"},
+      {"model rooted at a leaf, listed twice",
+       [](TestLevel& level) {
+         level.AddModel({});
+         int leaf = level.AddLeaf({3});
+         level.AddModelWithRoot(level.AddNode(LeafReference(leaf), LeafReference(leaf)));
+       },
+       ""},
+  };
+  for (const OwnershipCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    ScratchDir scratch;
+    TestLevel level;
+    for (int i = 0; i < 20; ++i) level.AddBoxBrush({0, 0, 0}, {8, 8, 8});
+    test.build(level);
+    std::string input = scratch.Path("level.bsp");
+    WriteFileBytes(input, BuildLevelFile(level));
+    ProgramRun run = RunProgram(KorvexProgram(), {input, scratch.Path("out.map")});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output, std::string(kBanner) + "--- LoadBSPFile ---\n--- SetBrushModel ---\n" + test.warnings);
+  }
+}
+
+}  // namespace
