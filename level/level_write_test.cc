@@ -108,7 +108,7 @@ TEST_F(LevelWrite, LumpsComeOutInTheWritersOrderWhateverTheInputLayout) {
   const std::vector<std::vector<int>> input_orders = {
       {},  // index order
       generated.layout.lump_order,
-      {0, 3, 7, 16, 18, 17, 13, 11, 12, 10, 9, 15, 14, 6, 5, 4, 2, 8, 1},  // the writer's order reversed
+      {16, 0, 3, 7, 18, 17, 13, 11, 12, 10, 9, 15, 14, 6, 5, 4, 2, 8, 1},  // the writer's order reversed
   };
   for (const std::vector<int>& order : input_orders) {
     LevelLayout layout = generated.layout;
