@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/atomic_output.h"
 #include "common/fatal_error.h"
 #include "common/file_access.h"
 #include "level/level_byte_order.h"
@@ -61,10 +62,12 @@ void RewindForTheDirectory(const char* path) {
   }
 }
 
+// The finished file takes the target's place only now; a run that stops
+// before leaves the target as it was.
 void CloseOutput() {
   std::FILE* stream = output_stream;
   output_stream = nullptr;
-  if (std::fclose(stream) != 0) FatalError("File write failure");
+  FinishOutput(stream);
 }
 
 }  // namespace
@@ -76,7 +79,7 @@ void WriteBSPFileWith(const char* path) {
   writer_header.magic = Order::Int32(LEVEL_MAGIC);
   writer_header.version = Order::Int32(LEVEL_VERSION);
 
-  output_stream = OpenForWriting(path);
+  output_stream = BeginOutput(path, "wb");
   // Until the lumps are all written, the file's directory stays empty.
   WriteExactly(output_stream, &writer_header, sizeof writer_header);
   for (int lump_index : kWriteOrder) {
