@@ -5,6 +5,7 @@
 
 #include "entities/entity_table.h"
 #include "entities/script_tokenizer.h"
+#include "common/tracked_memory.h"
 #include "fuzz/fuzz_support.h"
 #include "level/level_tables.h"
 
@@ -21,5 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RunUntilStop([] { ParseEntityLump(); });
   ClearEntityTable();
   ResetScriptTokenizer();
+  ReleaseAllTrackedMemory();
   return 0;
 }
