@@ -21,6 +21,7 @@ struct Measurement {
 };
 
 Measurement RunOnce(const std::vector<std::string>& command) {
+  std::fflush(stdout);
   auto start = std::chrono::steady_clock::now();
   pid_t child = fork();
   if (child == 0) {

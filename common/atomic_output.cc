@@ -101,7 +101,8 @@ std::FILE* BeginOutput(const char* path, const char* mode) {
   if (IsSpecialFile(target)) return BeginDirectOutput(path, mode);
   bool text = std::strchr(mode, 't') != nullptr;
   fs::path directory = target.parent_path();
-  std::string stem = "." + target.filename().string() + ".partial-" + std::to_string(ProcessNumber());
+  std::string stem(".");
+  stem.append(target.filename().string()).append(".partial-").append(std::to_string(ProcessNumber()));
   int descriptor = -1;
   std::string temporary;
   for (int attempt = 0; descriptor < 0 && attempt < 100; ++attempt) {
