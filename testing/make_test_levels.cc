@@ -1,5 +1,5 @@
-// Writes the levels that the cross-host check runs through every build into
-// the folder named on the command line, one file per level, and lists them.
+// Writes the levels that the cross-host check runs through every build, besides
+// the sample level, into the folder named on the command line.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -14,7 +14,6 @@ namespace {
 void Write(const std::filesystem::path& folder, const char* name, const TestLevel& level,
            const LevelLayout& layout = {}) {
   WriteFileBytes((folder / name).string(), BuildLevelFile(level, layout));
-  std::printf("%s\n", name);
 }
 
 }  // namespace
@@ -27,13 +26,18 @@ int main(int argc, char** argv) {
   try {
     std::filesystem::path folder = argv[1];
     std::filesystem::create_directories(folder);
-    Write(folder, "sample.bsp", SampleLevel());
     Write(folder, "every_lump.bsp", EveryLumpLevel());
 
     LevelLayout reordered;
     for (int lump = LEVEL_LUMP_COUNT - 1; lump >= 0; --lump) reordered.lump_order.push_back(lump);
     reordered.trailing_bytes = {0xDE, 0xAD, 0xBE};
     Write(folder, "every_lump_reordered.bsp", EveryLumpLevel(), reordered);
+
+    // Models 2 and 3 both reach the world's first brush: one ownership warning.
+    TestLevel conflict = SampleLevel();
+    conflict.AddModel({0});
+    conflict.AddModel({0});
+    Write(folder, "ownership_conflict.bsp", conflict);
 
     LevelLayout old_version;
     old_version.version = 37;

@@ -20,6 +20,10 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # WINEDEBUG=-all keeps Wine's own diagnostics out of the programs' output;
 # the DLL overrides stop a new prefix from offering to install Mono and Gecko.
 find_program(KORVEX_WINE NAMES wine64 wine)
+if(NOT KORVEX_WINE)
+  # Debian's wine64 package alone keeps its loader out of the search path.
+  find_program(KORVEX_WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
+endif()
 if(KORVEX_WINE AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   set(KORVEX_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "Wine prefix for running the tests")
   set(CMAKE_CROSSCOMPILING_EMULATOR
