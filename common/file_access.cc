@@ -19,11 +19,23 @@ std::FILE* OpenWithMode(const char* path, const char* mode) {
   return stream;
 }
 
+#ifdef _WIN32
+// The Windows runtime's plain fstat keeps the size in 32 bits, so a file of
+// 4 GiB would pass as empty; its 64-bit form keeps the whole size.
+using FileStatus = struct _stat64;
+bool GetFileStatus(std::FILE* stream, FileStatus* status) { return _fstat64(_fileno(stream), status) == 0; }
+bool IsRegularFile(const FileStatus& status) { return (status.st_mode & _S_IFMT) == _S_IFREG; }
+#else
+using FileStatus = struct stat;
+bool GetFileStatus(std::FILE* stream, FileStatus* status) { return fstat(fileno(stream), status) == 0; }
+bool IsRegularFile(const FileStatus& status) { return S_ISREG(status.st_mode); }
+#endif
+
 // A pipe, a device or a directory has no length that a seek can measure, and
 // a length at or above 2 GiB does not fit the 32-bit sizes used throughout.
 void RequireLoadableFile(std::FILE* stream, const char* path) {
-  struct stat status;
-  if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) {
+  FileStatus status;
+  if (!GetFileStatus(stream, &status) || !IsRegularFile(status)) {
     FatalError("Error reading %s: not a regular file", path);
   }
   if (status.st_size >= std::numeric_limits<int32_t>::max()) {

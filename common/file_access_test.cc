@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "common/tracked_memory.h"
 #include "testing/captured_stop.h"
@@ -49,11 +50,36 @@ TEST(LoadWholeFile, MissingFileNamesThePathAndTheSystemReason) {
 
 TEST(LoadWholeFile, RefusesADirectory) {
   ScratchDir scratch;
+#ifdef _WIN32
+  // Windows refuses to open a folder as a file at all, so the refusal is the
+  // open's, with the system's reason.
+  std::string expected = "Error opening " + scratch.path() + ": " + std::strerror(EACCES);
+#else
+  std::string expected = "Error reading " + scratch.path() + ": not a regular file";
+#endif
   EXPECT_EQ(StdoutOfStop([&] {
               char* buffer;
               LoadWholeFile(scratch.path().c_str(), &buffer);
             }),
-            std::string(kFrame) + "Error reading " + scratch.path() + ": not a regular file\n");
+            std::string(kFrame) + expected + "\n");
+}
+
+// The files are sparse, so they cost no disk space. Past 4 GiB a size kept in
+// 32 bits (as the plain fstat of Windows keeps it) would wrap to a small one.
+TEST(LoadWholeFile, RefusesFilesOfTwoGiBAndMoreBeforeReadingThem) {
+  for (std::uintmax_t size : {std::uintmax_t{2147483647}, std::uintmax_t{4294967296} + 5}) {
+    SCOPED_TRACE(size);
+    ScratchDir scratch;
+    std::string path = scratch.Path("huge.bsp");
+    WriteFileText(path, "");
+    std::filesystem::resize_file(path, size);
+    EXPECT_EQ(StdoutOfStop([&] {
+                char* buffer;
+                LoadWholeFile(path.c_str(), &buffer);
+              }),
+              std::string(kFrame) + "Error reading " + path + ": " + std::to_string(size) +
+                  " bytes is too large (the limit is 2147483646)\n");
+  }
 }
 
 TEST(StreamLength, LeavesThePositionWhereItWas) {

@@ -4,10 +4,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
+#include "level/level_load.h"
 #include "level/level_tables.h"
 #include "testing/captured_stop.h"
+#include "testing/every_lump_level.h"
+#include "testing/level_builder.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 
@@ -98,6 +104,8 @@ TEST_F(LevelByteOrder, ConvertingTwiceRestoresEveryTable) {
 }
 
 void StoreWord(int index, int32_t value) { std::memcpy(visdata.data() + 4 * index, &value, 4); }
+// A word as a level file stores it (little-endian), whatever the host's order.
+void StoreFileWord(int index, int32_t value) { StoreWord(index, LittleToHost32(value)); }
 int32_t WordAt(int index) {
   int32_t value;
   std::memcpy(&value, visdata.data() + 4 * index, 4);
@@ -121,7 +129,7 @@ TEST_F(LevelByteOrder, ClusterTableConvertsExactlyItsPairsInBothDirections) {
 }
 
 TEST_F(LevelByteOrder, NegativeOrAbsentClusterCountConvertsNoPairs) {
-  StoreWord(0, -2);
+  StoreFileWord(0, -2);
   StoreWord(1, 5);
   ConvertLevelByteOrderWith<HostByteOrder>(false);
   EXPECT_EQ(WordAt(0), -2);
@@ -129,10 +137,107 @@ TEST_F(LevelByteOrder, NegativeOrAbsentClusterCountConvertsNoPairs) {
 }
 
 TEST_F(LevelByteOrder, ClusterTableLargerThanTheLumpIsRefused) {
-  StoreWord(0, (MAX_MAP_VISDATA - 4) / 8 + 1);
+  StoreFileWord(0, (MAX_MAP_VISDATA - 4) / 8 + 1);
   EXPECT_EQ(StdoutOfStop([] { ConvertLevelByteOrder(false); }),
             "\n************ ERROR ************\nConvertLevelByteOrder: visdata cluster_count 131072 needs "
             "1048580 bytes, more than the 1048576 the table holds\n");
+}
+
+// The records of one record lump of a test level, as the builder holds them.
+struct HostRecords {
+  const void* data;
+  size_t count;
+};
+
+HostRecords RecordsOf(const TestLevel& level, int lump) {
+  auto of = [](const auto& records) { return HostRecords{records.data(), records.size()}; };
+  switch (lump) {
+    case LUMP_PLANES: return of(level.planes);
+    case LUMP_VERTEXES: return of(level.vertexes);
+    case LUMP_NODES: return of(level.nodes);
+    case LUMP_TEXINFO: return of(level.texinfo);
+    case LUMP_FACES: return of(level.faces);
+    case LUMP_LEAFS: return of(level.leafs);
+    case LUMP_LEAFFACES: return of(level.leaffaces);
+    case LUMP_LEAFBRUSHES: return of(level.leafbrushes);
+    case LUMP_EDGES: return of(level.edges);
+    case LUMP_SURFEDGES: return of(level.surfedges);
+    case LUMP_MODELS: return of(level.models);
+    case LUMP_BRUSHES: return of(level.brushes);
+    case LUMP_BRUSHSIDES: return of(level.brushsides);
+    case LUMP_AREAS: return of(level.areas);
+    default: return of(level.areaportals);
+  }
+}
+
+// Little-endian file bytes of host-order records, worked out field by field
+// from the widths above rather than with the conversion under test.
+std::vector<uint8_t> LittleEndianBytes(const RecordLayout& layout, HostRecords records) {
+  std::vector<uint8_t> bytes;
+  const auto* host = static_cast<const uint8_t*>(records.data);
+  for (size_t record = 0; record < records.count; ++record) {
+    for (int width : layout.widths) {
+      if (width < 0) {
+        bytes.insert(bytes.end(), host, host + -width);
+        host += -width;
+        continue;
+      }
+      uint32_t value = 0;
+      if (width == 4) {
+        uint32_t word;
+        std::memcpy(&word, host, 4);
+        value = word;
+      } else {
+        uint16_t half;
+        std::memcpy(&half, host, 2);
+        value = half;
+      }
+      for (int k = 0; k < width; ++k) bytes.push_back(static_cast<uint8_t>(value >> (8 * k)));
+      host += width;
+    }
+  }
+  return bytes;
+}
+
+// On a little-endian host loading changes no byte; on a big-endian one every
+// field turns with its own width. Either way the tables must hold the records
+// in host order after loading, and the file's bytes again after conversion
+// back to file order.
+TEST(LevelByteOrderOfThisHost, LoadingBringsEveryFieldIntoHostOrderAndBack) {
+  TestLevel level = EveryLumpLevel();
+  std::map<int, std::vector<uint8_t>> file_bytes;
+  for (const RecordLayout& layout : kLayouts) {
+    file_bytes[layout.lump] = LittleEndianBytes(layout, RecordsOf(level, layout.lump));
+    level.raw_lumps[layout.lump] = file_bytes[layout.lump];
+  }
+  ScratchDir scratch;
+  std::string path = scratch.Path("every_lump.bsp");
+  WriteFileBytes(path, BuildLevelFile(level));
+  ClearLevelTables();
+  LoadBSPFile(path.c_str());
+
+  for (const RecordLayout& layout : kLayouts) {
+    LumpTable table = LumpTableFor(layout.lump);
+    HostRecords records = RecordsOf(level, layout.lump);
+    ASSERT_EQ(*table.count, static_cast<int32_t>(records.count)) << table.name;
+    EXPECT_EQ(std::memcmp(table.storage, records.data, records.count * table.record_size), 0)
+        << table.name << " is not in host order after loading";
+  }
+  int32_t cluster_count;
+  std::memcpy(&cluster_count, visdata.data(), 4);
+  EXPECT_EQ(cluster_count, 3);
+  EXPECT_EQ(WordAt(1), ReadLittle32(level.visdata, 4));
+  EXPECT_EQ(WordAt(6), ReadLittle32(level.visdata, 24));
+  EXPECT_EQ(std::memcmp(visdata.data() + 28, level.visdata.data() + 28, level.visdata.size() - 28), 0)
+      << "the bytes after the cluster table are never converted";
+
+  ConvertLevelByteOrder(true);
+  for (const RecordLayout& layout : kLayouts) {
+    LumpTable table = LumpTableFor(layout.lump);
+    const std::vector<uint8_t>& bytes = file_bytes[layout.lump];
+    EXPECT_EQ(std::memcmp(table.storage, bytes.data(), bytes.size()), 0) << table.name;
+  }
+  EXPECT_EQ(std::memcmp(visdata.data(), level.visdata.data(), level.visdata.size()), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "testing/level_builder.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ std::string CapturePathForThisCall() {
     if (c == '/') c = '_';
   }
   int call = calls[key]++;
-  return (std::filesystem::temp_directory_path() / ("stop-" + key + "-" + std::to_string(call) + ".txt")).string();
+  std::string name = "stop-" + TestRunName() + "-" + key + "-" + std::to_string(call) + ".txt";
+  return (std::filesystem::temp_directory_path() / name).string();
 }
 
 }  // namespace

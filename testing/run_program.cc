@@ -10,6 +10,8 @@
 
 #include "testing/level_builder.h"
 #include "testing/scratch_dir.h"
+#include "testing/target_path.h"
+#include "testing/text_mode.h"
 
 #ifndef TEST_PROGRAM_LAUNCHER
 #define TEST_PROGRAM_LAUNCHER ""
@@ -18,7 +20,18 @@
 namespace {
 
 #ifdef _WIN32
-std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+// std::system hands the line to cmd.exe, which keeps blanks and its own
+// operators inside double quotes; the program's C runtime then reads the
+// backslashes before a closing quote as escapes, so trailing ones are doubled.
+// A quote or a percent sign cannot pass through cmd.exe unchanged, so a test
+// that needs one is told so rather than running something else.
+std::string Quote(const std::string& text) {
+  if (text.find_first_of("\"%\r\n") != std::string::npos) {
+    throw std::invalid_argument("RunProgram cannot pass this word through cmd.exe: " + text);
+  }
+  size_t trailing = text.size() - (text.find_last_not_of('\\') + 1);
+  return "\"" + text + std::string(trailing, '\\') + "\"";
+}
 #else
 std::string Quote(const std::string& text) {
   std::string quoted = "'";
@@ -35,28 +48,44 @@ int ExitStatusOf(int system_result) {
 #endif
 }
 
+std::string CommandLine(const std::string& program, const std::vector<std::string>& arguments,
+                        const RunOptions& options, const std::string& output_path) {
+  std::string command;
+#ifdef _WIN32
+  // Without /d, cd would change the folder of another drive but not the drive.
+  if (!options.working_directory.empty()) command += "cd /d " + Quote(options.working_directory) + " && ";
+#else
+  if (!options.working_directory.empty()) command += "cd " + Quote(options.working_directory) + " && ";
+#endif
+  command += options.shell_prefix;
+  std::string launcher = TEST_PROGRAM_LAUNCHER;
+  if (!launcher.empty()) command += launcher + " ";
+  command += Quote(TargetPath(program));
+  for (const std::string& argument : arguments) command += " " + Quote(argument);
+  command += " > " + Quote(output_path);
+#ifdef _WIN32
+  // cmd.exe /c drops the first and the last quote of a line that starts with one.
+  return "\"" + command + " < NUL\"";
+#else
+  return "( " + command + " ) < /dev/null";
+#endif
+}
+
 }  // namespace
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const RunOptions& options) {
   ScratchDir capture;
   std::string output_path = capture.Path("stdout.txt");
-  std::string command;
-  if (!options.working_directory.empty()) command += "cd " + Quote(options.working_directory) + " && ";
-  command += options.shell_prefix;
-  std::string launcher = TEST_PROGRAM_LAUNCHER;
-  if (!launcher.empty()) command += launcher + " ";
-  command += Quote(program);
-  for (const std::string& argument : arguments) command += " " + Quote(argument);
-  command += " > " + Quote(output_path);
-#ifdef _WIN32
-  command = "\"" + command + "\"";
-#else
-  command = "( " + command + " ) < /dev/null";
-#endif
+  std::string command = CommandLine(program, arguments, options, output_path);
   ProgramRun run;
   run.exit_status = ExitStatusOf(std::system(command.c_str()));
-  run.output = std::filesystem::exists(output_path) ? ReadFileText(output_path) : std::string();
+  std::string bytes = std::filesystem::exists(output_path) ? ReadFileText(output_path) : std::string();
+  // Standard output is a text-mode stream: on Windows its bytes must be the
+  // text with "\r\n" line ends and nothing else different.
+  testing::AssertionResult line_ends = HasTextModeLineEnds(bytes);
+  if (!line_ends) ADD_FAILURE() << "standard output of " << program << ": " << line_ends.message();
+  run.output = TextOfTextModeBytes(bytes);
   return run;
 }
 

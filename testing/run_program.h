@@ -7,12 +7,17 @@
 
 struct ProgramRun {
   int exit_status = -1;
-  std::string output;  // standard output, byte for byte
+  // Standard output, byte for byte, except on Windows, where it is a text-mode
+  // stream: there each "\r\n" reads back as "\n" (and a bare "\n" fails the
+  // test), so expected texts are the same on every target.
+  std::string output;
 };
 
 struct RunOptions {
   std::string working_directory;  // empty: the test's own
-  std::string shell_prefix;       // shell commands run first, such as limits
+  // Shell commands run first, such as limits: POSIX sh, or cmd.exe on Windows.
+  // Under qemu-user they apply to the emulator that runs the program as well.
+  std::string shell_prefix;
 };
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
