@@ -1,6 +1,7 @@
 // korvex: decompiles a compiled level into map source.
 #include <cstdio>
 
+#include "entities/entity_table.h"
 #include "korvex/brush_model.h"
 #include "level/level_load.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
 
   std::fputs("--- LoadBSPFile ---\n", stdout);
   LoadBSPFile(argv[1]);
+  ParseEntityLump();
 
   std::fputs("--- SetBrushModel ---\n", stdout);
   SetBrushModel();

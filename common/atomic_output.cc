@@ -1,0 +1,123 @@
+#include "common/atomic_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "common/fatal_error.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct PendingOutput {
+  std::FILE* stream = nullptr;
+  std::string temporary_path;
+  std::string target_path;  // with symbolic links followed
+};
+PendingOutput pending;
+
+void DiscardPendingOutput() {
+  if (pending.stream != nullptr) std::fclose(pending.stream);
+  if (!pending.temporary_path.empty()) std::remove(pending.temporary_path.c_str());
+  pending = PendingOutput{};
+}
+
+// A target that is a symbolic link is replaced where the link points, so that
+// the link itself stays.
+fs::path FollowLinks(fs::path target) {
+  std::error_code error;
+  for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(target, error)); ++hop) {
+    fs::path link = fs::read_symlink(target, error);
+    if (error) break;
+    target = link.is_absolute() ? link : target.parent_path() / link;
+  }
+  return target;
+}
+
+#ifdef _WIN32
+int CreateExclusive(const std::string& path, bool text) {
+  return _open(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | (text ? _O_TEXT : _O_BINARY), _S_IREAD | _S_IWRITE);
+}
+int ProcessNumber() { return _getpid(); }
+void CloseDescriptor(int descriptor) { _close(descriptor); }
+int SyncToDisk(int descriptor) { return _commit(descriptor); }
+void CopyPermissions(int, const fs::path&) {}
+void SyncDirectory(const fs::path&) {}
+#else
+// A new file gets 0666 less the umask, as a plain open for writing would.
+int CreateExclusive(const std::string& path, bool) {
+  return open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+}
+int ProcessNumber() { return getpid(); }
+void CloseDescriptor(int descriptor) { close(descriptor); }
+int SyncToDisk(int descriptor) { return fsync(descriptor); }
+
+// Replacing a file keeps its permission bits.
+void CopyPermissions(int descriptor, const fs::path& target) {
+  struct stat status;
+  if (stat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode)) fchmod(descriptor, status.st_mode & 07777);
+}
+
+// The rename is only durable once the directory entry is on disk too.
+void SyncDirectory(const fs::path& directory) {
+  int descriptor = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  fsync(descriptor);
+  close(descriptor);
+}
+#endif
+
+}  // namespace
+
+std::FILE* BeginOutput(const char* path, const char* mode) {
+  fs::path target = FollowLinks(fs::path(path));
+  bool text = std::strchr(mode, 't') != nullptr;
+  fs::path directory = target.parent_path();
+  std::string stem = "." + target.filename().string() + ".partial-" + std::to_string(ProcessNumber());
+  int descriptor = -1;
+  std::string temporary;
+  for (int attempt = 0; descriptor < 0 && attempt < 100; ++attempt) {
+    temporary = (directory / (stem + "-" + std::to_string(attempt))).string();
+    descriptor = CreateExclusive(temporary, text);
+    if (descriptor < 0 && errno != EEXIST) break;
+  }
+  if (descriptor < 0) FatalError("Error opening %s: %s", path, std::strerror(errno));
+  CopyPermissions(descriptor, target);
+  std::FILE* stream = fdopen(descriptor, text ? "w" : "wb");
+  if (stream == nullptr) {
+    int reason = errno;
+    CloseDescriptor(descriptor);
+    std::remove(temporary.c_str());
+    FatalError("Error opening %s: %s", path, std::strerror(reason));
+  }
+  pending = PendingOutput{stream, temporary, target.string()};
+  SetFatalCleanup(DiscardPendingOutput);
+  return stream;
+}
+
+void FinishOutput(std::FILE* stream) {
+  bool written = stream == pending.stream && std::fflush(stream) == 0 && !std::ferror(stream) &&
+                 SyncToDisk(fileno(stream)) == 0;
+  pending.stream = nullptr;
+  bool closed = std::fclose(stream) == 0;
+  if (!written || !closed) FatalError("File write failure");
+  std::error_code error;
+  fs::rename(pending.temporary_path, pending.target_path, error);
+  if (error) FatalError("File write failure");
+  SyncDirectory(fs::path(pending.target_path).parent_path());
+  pending = PendingOutput{};
+  SetFatalCleanup(nullptr);
+}

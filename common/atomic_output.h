@@ -1,0 +1,15 @@
+// Output files that replace their target only when complete: the content goes
+// to a new file beside the target, is flushed to disk, and is then renamed over
+// it. A run that stops before that leaves the target as it was and no trace.
+#pragma once
+
+#include <cstdio>
+
+// Opens a new file beside path ("wb" for binary, "wt" for text). Only one
+// output is open at a time. A failure to create it is "Error opening %s: %s"
+// with path as given.
+std::FILE* BeginOutput(const char* path, const char* mode);
+
+// Flushes, checks, syncs and closes the stream from BeginOutput, then puts the
+// file in place of the target. Any failure is "File write failure".
+void FinishOutput(std::FILE* stream);

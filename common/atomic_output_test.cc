@@ -1,0 +1,118 @@
+#include "common/atomic_output.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "common/fatal_error.h"
+#include "testing/captured_stop.h"
+#include "testing/level_builder.h"
+#include "testing/scratch_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kFrame[] = "\n************ ERROR ************\n";
+
+std::vector<std::string> FilesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void WriteWhole(const std::string& path, const std::string& text, const char* mode = "wb") {
+  std::FILE* stream = BeginOutput(path.c_str(), mode);
+  std::fputs(text.c_str(), stream);
+  FinishOutput(stream);
+}
+
+TEST(AtomicOutput, CreatesTheTargetAndLeavesNothingElse) {
+  ScratchDir scratch;
+  WriteWhole(scratch.Path("out.bsp"), "level bytes");
+  EXPECT_EQ(ReadFileText(scratch.Path("out.bsp")), "level bytes");
+  EXPECT_EQ(FilesIn(scratch.path()), std::vector<std::string>{"out.bsp"});
+}
+
+TEST(AtomicOutput, ReplacesAnExistingTarget) {
+  ScratchDir scratch;
+  WriteFileText(scratch.Path("out.map"), "a much longer earlier content\n");
+  WriteWhole(scratch.Path("out.map"), "new\n", "wt");
+  EXPECT_EQ(ReadFileText(scratch.Path("out.map")), "new\n");
+}
+
+TEST(AtomicOutput, AStopBeforeFinishingKeepsTheTargetAndRemovesTheTemporaryFile) {
+  ScratchDir scratch;
+  std::string target = scratch.Path("out.map");
+  WriteFileText(target, "earlier\n");
+  std::string output = StdoutOfStop([&] {
+    std::FILE* stream = BeginOutput(target.c_str(), "wt");
+    std::fputs("half a map", stream);
+    FatalError("BaseWindingForPlane: no axis found");
+  });
+  EXPECT_EQ(output, std::string(kFrame) + "BaseWindingForPlane: no axis found\n");
+  EXPECT_EQ(ReadFileText(target), "earlier\n");
+  EXPECT_EQ(FilesIn(scratch.path()), std::vector<std::string>{"out.map"});
+}
+
+TEST(AtomicOutput, MissingDirectoryNamesTheTargetAsGiven) {
+  ScratchDir scratch;
+  std::string target = scratch.Path("absent/out.bsp");
+  EXPECT_EQ(StdoutOfStop([&] { BeginOutput(target.c_str(), "wb"); }),
+            std::string(kFrame) + "Error opening " + target + ": " + std::strerror(ENOENT) + "\n");
+}
+
+#ifndef _WIN32
+mode_t ModeOf(const std::string& path) {
+  struct stat status;
+  EXPECT_EQ(stat(path.c_str(), &status), 0);
+  return status.st_mode & 07777;
+}
+
+TEST(AtomicOutput, NewFileGetsTheUmaskPermissionsAndAReplacedFileKeepsItsOwn) {
+  ScratchDir scratch;
+  mode_t old_mask = umask(022);
+  WriteWhole(scratch.Path("new.bsp"), "x");
+  EXPECT_EQ(ModeOf(scratch.Path("new.bsp")), 0644u);
+  umask(077);
+  WriteWhole(scratch.Path("new2.bsp"), "x");
+  EXPECT_EQ(ModeOf(scratch.Path("new2.bsp")), 0600u);
+  umask(old_mask);
+
+  WriteFileText(scratch.Path("kept.bsp"), "old");
+  chmod(scratch.Path("kept.bsp").c_str(), 0640);
+  WriteWhole(scratch.Path("kept.bsp"), "new");
+  EXPECT_EQ(ModeOf(scratch.Path("kept.bsp")), 0640u);
+}
+
+TEST(AtomicOutput, WritesThroughASymbolicLinkAndKeepsTheLink) {
+  ScratchDir scratch;
+  fs::create_directory(scratch.Path("real"));
+  WriteFileText(scratch.Path("real/level.bsp"), "old");
+  fs::create_symlink("real/level.bsp", scratch.Path("link.bsp"));
+  WriteWhole(scratch.Path("link.bsp"), "new");
+  EXPECT_TRUE(fs::is_symlink(scratch.Path("link.bsp")));
+  EXPECT_EQ(ReadFileText(scratch.Path("real/level.bsp")), "new");
+  EXPECT_EQ(FilesIn(scratch.Path("real")), std::vector<std::string>{"level.bsp"});
+}
+
+TEST(AtomicOutput, UnwritableDirectoryIsAnOpenError) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+  ScratchDir scratch;
+  fs::create_directory(scratch.Path("locked"));
+  chmod(scratch.Path("locked").c_str(), 0555);
+  std::string target = scratch.Path("locked/out.bsp");
+  EXPECT_EQ(StdoutOfStop([&] { BeginOutput(target.c_str(), "wb"); }),
+            std::string(kFrame) + "Error opening " + target + ": " + std::strerror(EACCES) + "\n");
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,88 @@
+#include "entities/entity_table.h"
+
+#include <cstring>
+
+#include "common/fatal_error.h"
+#include "common/tracked_memory.h"
+#include "entities/script_tokenizer.h"
+#include "level/level_tables.h"
+
+std::array<Entity, MAX_MAP_ENTITIES> entity_table;
+int32_t num_entities;
+
+namespace {
+
+bool IsBlank(char c) { return static_cast<signed char>(c) <= 32; }
+
+bool TokenIs(const char* text) { return std::strcmp(current_token, text) == 0; }
+
+void RequireLengthAtMost(size_t limit) {
+  if (std::strlen(current_token) > limit) FatalError("ParseEpar: token too long");
+}
+
+}  // namespace
+
+void ParseEntityLump() {
+  num_entities = 0;
+  StartMemoryScript(entdata.data(), entdata_size);
+  while (ParseEntity()) {
+  }
+}
+
+bool ParseEntity() {
+  if (!NextToken(true)) return false;
+  if (!TokenIs("{")) FatalError("ParseEntity: { not found");
+  if (num_entities == MAX_MAP_ENTITIES) FatalError("num_entities == MAX_MAP_ENTITIES");
+  Entity& entity = entity_table[num_entities++];
+  for (;;) {
+    if (!NextToken(true)) FatalError("ParseEntity: EOF without closing brace");
+    if (TokenIs("}")) return true;
+    EntityPair* pair = ParseEpar();
+    pair->next_pair = entity.pairs;
+    entity.pairs = pair;
+  }
+}
+
+// Both tokens are read and checked before anything is allocated, so that a
+// stop part way through leaves no memory outside the table.
+EntityPair* ParseEpar() {
+  RequireLengthAtMost(MAX_KEY_LENGTH);
+  char key[MAX_KEY_LENGTH + 1];
+  std::memcpy(key, current_token, std::strlen(current_token) + 1);
+  NextToken(false);
+  RequireLengthAtMost(MAX_VALUE_LENGTH);
+
+  auto* pair = static_cast<EntityPair*>(TrackedMalloc(static_cast<int32_t>(sizeof(EntityPair))));
+  std::memset(pair, 0, sizeof *pair);
+  pair->key_text = DupString(key);
+  pair->value_text = DupString(current_token);
+  TrimTrailingSpace(pair->key_text);
+  TrimTrailingSpace(pair->value_text);
+  return pair;
+}
+
+void TrimTrailingSpace(char* text) {
+  for (size_t length = std::strlen(text); length > 0 && IsBlank(text[length - 1]); --length) {
+    text[length - 1] = '\0';
+  }
+}
+
+const char* GetEntityValue(const Entity& entity, const char* key) {
+  for (const EntityPair* pair = entity.pairs; pair != nullptr; pair = pair->next_pair) {
+    if (std::strcmp(pair->key_text, key) == 0) return pair->value_text;
+  }
+  return "";
+}
+
+void ClearEntityTable() {
+  for (Entity& entity : entity_table) {
+    while (entity.pairs != nullptr) {
+      EntityPair* pair = entity.pairs;
+      entity.pairs = pair->next_pair;
+      TrackedFree(pair->key_text);
+      TrackedFree(pair->value_text);
+      TrackedFree(pair);
+    }
+  }
+  num_entities = 0;
+}

@@ -1,0 +1,233 @@
+// "$include" in the tokenizer: included files read in place, the include
+// stack, and the names that may not be included.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/tracked_memory.h"
+#include "entities/script_tokenizer.h"
+#include "testing/captured_stop.h"
+#include "testing/level_builder.h"
+#include "testing/scratch_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kFrame[] = "\n************ ERROR ************\n";
+constexpr char kRefusal[] = ": an included file must lie inside the working directory\n";
+
+// Runs each test in a fresh working folder "work" inside a scratch folder, so
+// that relative names resolve there and the scratch folder is "outside".
+class ScriptIncludes : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetScriptTokenizer();
+    saved_directory_ = fs::current_path();
+    fs::create_directory(scratch_.Path("work"));
+    fs::current_path(scratch_.Path("work"));
+  }
+  void TearDown() override {
+    ResetScriptTokenizer();
+    fs::current_path(saved_directory_);
+  }
+
+  static void WriteFile(const std::string& name, const std::string& text) {
+    fs::path path(name);
+    if (path.has_parent_path()) fs::create_directories(path.parent_path());
+    WriteFileText(name, text);
+  }
+
+  void Start(const std::string& text) {
+    text_ = text;
+    StartMemoryScript(text_.data(), static_cast<int32_t>(text_.size()));
+  }
+
+  struct Reading {
+    std::vector<std::string> tokens;
+    std::string output;
+  };
+
+  Reading ReadAll(const std::string& text) {
+    Start(text);
+    Reading reading;
+    testing::internal::CaptureStdout();
+    while (NextToken(true)) reading.tokens.push_back(current_token);
+    std::fflush(stdout);
+    reading.output = testing::internal::GetCapturedStdout();
+    return reading;
+  }
+
+  ScratchDir scratch_;
+  fs::path saved_directory_;
+  std::string text_;
+};
+
+using Tokens = std::vector<std::string>;
+
+struct IncludeCase {
+  const char* name;
+  std::string text;
+  Tokens tokens;
+  std::string output;
+};
+
+TEST_F(ScriptIncludes, IncludedTokensAppearInPlace) {
+  WriteFile("inc.txt", "x\ny");
+  WriteFile("empty.txt", "");
+  WriteFile("comments.txt", "; nothing\n/* here */");
+  WriteFile("sub/inc.txt", "s");
+  WriteFile("..inc", "d");
+  WriteFile("sub/..inc", "e");
+  WriteFile("names.txt", "inc.txt\n");
+  WriteFile("memory buffer", "m");
+  const std::string round_trip = "entering inc.txt\nreturning to memory buffer\n";
+  const IncludeCase cases[] = {
+      {"plain", "a $include inc.txt b", {"a", "x", "y", "b"}, round_trip},
+      {"quoted directive and name", "a \"$include\" \"inc.txt\" b", {"a", "x", "y", "b"}, round_trip},
+      {"directive that ends the text", "a\n$include inc.txt", {"a", "x", "y"}, round_trip},
+      {"empty file", "a $include empty.txt b", {"a", "b"}, "entering empty.txt\nreturning to memory buffer\n"},
+      {"file of comments only", "$include comments.txt b", {"b"},
+       "entering comments.txt\nreturning to memory buffer\n"},
+      {"names with dots that stay inside", "$include sub/inc.txt $include ./inc.txt $include ..inc $include sub/..inc",
+       {"s", "x", "y", "d", "e"},
+       "entering sub/inc.txt\nreturning to memory buffer\nentering ./inc.txt\nreturning to memory buffer\n"
+       "entering ..inc\nreturning to memory buffer\nentering sub/..inc\nreturning to memory buffer\n"},
+      {"name taken from an included file", "$include $include names.txt", {"x", "y"},
+       "entering names.txt\nentering inc.txt\nreturning to names.txt\nreturning to memory buffer\n"},
+      {"file named memory buffer ends the input", "a $include \"memory buffer\" b", {"a", "m"},
+       "entering memory buffer\n"},
+  };
+  for (const IncludeCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    ResetScriptTokenizer();
+    Reading reading = ReadAll(test.text);
+    EXPECT_EQ(reading.tokens, test.tokens);
+    EXPECT_EQ(reading.output, test.output);
+  }
+}
+
+TEST_F(ScriptIncludes, LineNumbersFollowTheScriptBeingRead) {
+  WriteFile("inc.txt", "x\n\n\ny\n");
+  Start("a\n$include inc.txt b\nc");
+  std::vector<std::pair<std::string, int32_t>> seen;
+  testing::internal::CaptureStdout();
+  while (NextToken(true)) seen.emplace_back(current_token, current_line);
+  std::fflush(stdout);
+  testing::internal::GetCapturedStdout();
+  // After the file returns, the line reads the includer's own counter, one
+  // more than the newlines it has consumed.
+  const std::vector<std::pair<std::string, int32_t>> expected = {{"a", 0}, {"x", 1}, {"y", 3}, {"b", 2}, {"c", 2}};
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(ScriptIncludes, SixNestedFilesWorkAndASeventhStops) {
+  std::string entering;
+  for (int i = 1; i <= 5; ++i) {
+    WriteFile("f" + std::to_string(i) + ".txt", "$include f" + std::to_string(i + 1) + ".txt");
+    entering += "entering f" + std::to_string(i) + ".txt\n";
+  }
+  entering += "entering f6.txt\n";
+
+  WriteFile("f6.txt", "deep");
+  Reading reading = ReadAll("$include f1.txt after");
+  EXPECT_EQ(reading.tokens, (Tokens{"deep", "after"}));
+  EXPECT_EQ(reading.output, entering +
+                                "returning to f5.txt\nreturning to f4.txt\nreturning to f3.txt\n"
+                                "returning to f2.txt\nreturning to f1.txt\nreturning to memory buffer\n");
+
+  ResetScriptTokenizer();
+  WriteFile("f6.txt", "$include f7.txt");
+  WriteFile("f7.txt", "deeper");
+  Start("$include f1.txt");
+  EXPECT_EQ(StdoutOfStop([] { NextToken(true); }),
+            entering + kFrame + "script file exceeded MAX_INCLUDES\n");
+}
+
+struct StopCase {
+  const char* name;
+  std::string text;
+  std::string output;
+};
+
+TEST_F(ScriptIncludes, NamesOutsideTheWorkingDirectoryAreRefusedBeforeOpening) {
+  WriteFileText(scratch_.Path("outside.txt"), "secret");
+  WriteFile("inc.txt", "x");
+  const char* refused[] = {
+      "/etc/passwd", "\\etc\\passwd", "C:\\boot.ini", "c:outside.txt", "z:", "..", "../outside.txt",
+      "..\\outside.txt", "sub/../../outside.txt", "sub\\..\\inc.txt", "sub/..", "./../outside.txt",
+  };
+  for (const char* name : refused) {
+    SCOPED_TRACE(name);
+    ResetScriptTokenizer();
+    Start(std::string("a $include \"") + name + "\" b");
+    EXPECT_EQ(StdoutOfStop([] {
+                while (NextToken(true)) {
+                }
+              }),
+              std::string(kFrame) + "PushScriptFile: refusing to include " + name + kRefusal);
+  }
+}
+
+TEST_F(ScriptIncludes, BrokenDirectivesStop) {
+  const StopCase cases[] = {
+      {"name on the next line", "$include\ninc.txt", "Line 0 is incomplete\n'inc.txt'\n"},
+      {"no name before the end", "a\n$include ", std::string(kFrame) + "Line 1 is incomplete\n\n"},
+      {"comment instead of a name", "$include ; inc.txt", std::string(kFrame) + "Line 0 is incomplete\n\n"},
+      {"missing file", "$include missing.txt",
+       std::string(kFrame) + "Error opening missing.txt: " + std::strerror(ENOENT) + "\n"},
+  };
+  for (const StopCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    ResetScriptTokenizer();
+    Start(test.text);
+    EXPECT_EQ(StdoutOfStop([] {
+                while (NextToken(true)) {
+                }
+              }),
+              test.output);
+  }
+}
+
+// A recursive reader would need one stack frame per directive here.
+TEST_F(ScriptIncludes, LongRunsOfDirectivesKeepTheStackFlat) {
+  WriteFile("empty.txt", "");
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "$include empty.txt\n";
+  Reading reading = ReadAll(text + "end");
+  EXPECT_EQ(reading.tokens, Tokens{"end"});
+  EXPECT_EQ(reading.output.size(), 100000 * std::string("entering empty.txt\nreturning to memory buffer\n").size());
+
+  // Each directive waits for a name from the one after it on the same line.
+  ResetScriptTokenizer();
+  text.clear();
+  for (int i = 0; i < 1000000; ++i) text += "$include ";
+  Start(text + "empty.txt");
+  EXPECT_EQ(StdoutOfStop([] { NextToken(true); }),
+            std::string("entering empty.txt\n") + kFrame + "Line 0 is incomplete\n\n");
+}
+
+TEST_F(ScriptIncludes, ResetReleasesTheFilesStillOpen) {
+  WriteFile("f1.txt", "$include f2.txt");
+  WriteFile("f2.txt", "x y");
+  int32_t before = bytes_in_use;
+  testing::internal::CaptureStdout();
+  Start("$include f1.txt");
+  ASSERT_TRUE(NextToken(true));
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "entering f1.txt\nentering f2.txt\n");
+  EXPECT_EQ(current_script, &include_stack[3]);
+  EXPECT_GT(bytes_in_use, before);
+  ResetScriptTokenizer();
+  EXPECT_EQ(bytes_in_use, before);
+  EXPECT_EQ(current_script, &include_stack[1]);
+  EXPECT_EQ(include_stack[3].text, nullptr);
+  EXPECT_FALSE(NextToken(true));
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// Splits entity text into tokens: double-quoted strings or runs of non-blank
+// bytes, with comments skipped and "$include" pulling a file in at its place.
+// There is one tokenizer per process, reading one text at a time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+inline constexpr int MAX_INCLUDES = 8;
+inline constexpr int TOKEN_BUFFER_SIZE = 1024;
+inline constexpr int SCRIPT_NAME_SIZE = 1024;
+
+// One entry of the include stack: the text in memory or one included file.
+struct ScriptSource {
+  char name[SCRIPT_NAME_SIZE];  // "memory buffer", or the included file's name
+  char* text;                   // an included file's text is owned here; the memory text is borrowed
+  char* cursor;                 // next byte to scan
+  char* text_end;               // one past the last byte of the text
+  int32_t line;                 // this script's own line counter, from 1
+};
+
+// Slot 0 is never used: the text in memory takes slot 1 and each included
+// file goes one slot above the script that names it.
+extern std::array<ScriptSource, MAX_INCLUDES> include_stack;
+extern ScriptSource* current_script;
+// The last token read, NUL-terminated; the next read overwrites it.
+extern char current_token[TOKEN_BUFFER_SIZE];
+// The line number that messages print: once the k-th newline of the current
+// script has been consumed it reads k. It is never reset by a new script.
+extern int32_t current_line;
+
+// Makes text the current script, in slot 1. The text is read in place and
+// must stay valid until the last token has been read.
+void StartMemoryScript(char* text, int32_t length);
+
+// Reads the next token into current_token and returns true, or returns false
+// when the input is used up. With may_cross_lines false the token must follow
+// on the line of the previous one; anything else ends the run.
+bool NextToken(bool may_cross_lines);
+
+// Opens an included file on top of the current script ("$include").
+void PushScriptFile(const char* name);
+
+// What NextToken returns once the current script has run out: false for the
+// text in memory, else the next token of the including script.
+bool FinishScript(bool may_cross_lines);
+
+// Releases any included files still open and returns every tokenizer variable
+// to its state at process start. Only harnesses that tokenize more than one
+// text in one process need it.
+void ResetScriptTokenizer();

@@ -1,0 +1,75 @@
+// korvex on levels whose entity text is good, includes a file, or is broken.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testing/level_builder.h"
+#include "testing/run_program.h"
+#include "testing/sample_level.h"
+#include "testing/scratch_dir.h"
+
+namespace {
+
+constexpr char kBanner[] =
+    "korvex - .bsp to .map decompiler version 0.9\n"
+    "\n"
+    "Rebuilds the entities and brushes of a compiled level as map source.\n"
+    "Written by the korvex developers; free to use and share.\n"
+    "\n";
+constexpr char kFrame[] = "\n************ ERROR ************\n";
+
+ProgramRun RunOnEntities(const ScratchDir& scratch, const std::string& entities) {
+  TestLevel level = SampleLevel();
+  level.entities = entities;
+  WriteFileBytes(scratch.Path("level.bsp"), BuildLevelFile(level));
+  RunOptions options;
+  options.working_directory = scratch.path();
+  return RunProgram(KorvexProgram(), {"level.bsp", "out.map"}, options);
+}
+
+struct MalformedCase {
+  const char* name;
+  std::string entities;
+  std::string message;
+};
+
+TEST(KorvexEntities, MalformedEntityTextStopsBeforeTheOutputIsOpened) {
+  const MalformedCase cases[] = {
+      {"value on the next line", "{\n\"classname\"\n\"worldspawn\"\n}\n", "Line 1 is incomplete\n'\"worldspawn\"\n}\n'\n"},
+      {"missing closing brace", "{\n\"classname\" \"worldspawn\"\n",
+       std::string(kFrame) + "ParseEntity: EOF without closing brace\n"},
+      {"stray text", "{\n}\nworldspawn\n", std::string(kFrame) + "ParseEntity: { not found\n"},
+      {"include from outside", "$include ../secret.txt\n{\n}\n",
+       std::string(kFrame) +
+           "PushScriptFile: refusing to include ../secret.txt: an included file must lie inside the working "
+           "directory\n"},
+  };
+  for (const MalformedCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    ScratchDir scratch;
+    WriteFileText(scratch.Path("out.map"), "earlier map\n");
+    ProgramRun run = RunOnEntities(scratch, test.entities);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.output, std::string(kBanner) + "--- LoadBSPFile ---\n" + test.message);
+    EXPECT_EQ(ReadFileText(scratch.Path("out.map")), "earlier map\n");
+  }
+}
+
+TEST(KorvexEntities, GoodEntityTextLetsTheRunGoOn) {
+  ScratchDir scratch;
+  ProgramRun run = RunOnEntities(scratch, SampleLevel().entities);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output, std::string(kBanner) + "--- LoadBSPFile ---\n--- SetBrushModel ---\n");
+}
+
+TEST(KorvexEntities, IncludedFilesAreReadFromTheWorkingDirectory) {
+  ScratchDir scratch;
+  WriteFileText(scratch.Path("lights.txt"), "{\n\"classname\" \"light\"\n}\n");
+  ProgramRun run = RunOnEntities(scratch, "{\n\"classname\" \"worldspawn\"\n}\n$include lights.txt\n");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output, std::string(kBanner) +
+                            "--- LoadBSPFile ---\nentering lights.txt\nreturning to memory buffer\n"
+                            "--- SetBrushModel ---\n");
+}
+
+}  // namespace
