@@ -20,6 +20,7 @@ MapSide ParseSide(int line_number, const std::string& line) {
                            &p[0][2], &p[1][0], &p[1][1], &p[1][2], &p[2][0], &p[2][1], &p[2][2], texture, &consumed);
   if (fields != 10) Refuse(line_number, line, "not three points and a texture");
   side.texture = texture;
+  side.texture_fields = line.substr(static_cast<size_t>(consumed));
   return side;
 }
 

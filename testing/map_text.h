@@ -9,6 +9,7 @@
 struct MapSide {
   double points[3][3];
   std::string texture;
+  std::string texture_fields;  // what follows the texture name on the line
 };
 
 struct MapBrush {
