@@ -24,8 +24,8 @@ namespace {
 
 struct PendingOutput {
   std::FILE* stream = nullptr;
-  std::string temporary_path;
-  std::string target_path;  // with symbolic links followed
+  std::string temporary_path;  // empty when the target is written directly
+  std::string target_path;     // with symbolic links followed
 };
 PendingOutput pending;
 
@@ -80,13 +80,29 @@ void SyncDirectory(const fs::path& directory) {
 }
 #endif
 
+bool IsSpecialFile(const fs::path& target) {
+  std::error_code error;
+  fs::file_status status = fs::status(target, error);
+  return !error && fs::exists(status) && !fs::is_regular_file(status);
+}
+
+std::FILE* BeginDirectOutput(const char* path, const char* mode) {
+  std::FILE* stream = std::fopen(path, mode);
+  if (stream == nullptr) FatalError("Error opening %s: %s", path, std::strerror(errno));
+  pending = PendingOutput{stream, "", path};
+  SetFatalCleanup(DiscardPendingOutput);
+  return stream;
+}
+
 }  // namespace
 
 std::FILE* BeginOutput(const char* path, const char* mode) {
   fs::path target = FollowLinks(fs::path(path));
+  if (IsSpecialFile(target)) return BeginDirectOutput(path, mode);
   bool text = std::strchr(mode, 't') != nullptr;
   fs::path directory = target.parent_path();
-  std::string stem = "." + target.filename().string() + ".partial-" + std::to_string(ProcessNumber());
+  std::string stem(".");
+  stem.append(target.filename().string()).append(".partial-").append(std::to_string(ProcessNumber()));
   int descriptor = -1;
   std::string temporary;
   for (int attempt = 0; descriptor < 0 && attempt < 100; ++attempt) {
@@ -109,11 +125,17 @@ std::FILE* BeginOutput(const char* path, const char* mode) {
 }
 
 void FinishOutput(std::FILE* stream) {
+  bool direct = pending.temporary_path.empty();
   bool written = stream == pending.stream && std::fflush(stream) == 0 && !std::ferror(stream) &&
-                 SyncToDisk(fileno(stream)) == 0;
+                 (direct || SyncToDisk(fileno(stream)) == 0);
   pending.stream = nullptr;
   bool closed = std::fclose(stream) == 0;
   if (!written || !closed) FatalError("File write failure");
+  if (direct) {
+    pending = PendingOutput{};
+    SetFatalCleanup(nullptr);
+    return;
+  }
   std::error_code error;
   fs::rename(pending.temporary_path, pending.target_path, error);
   if (error) FatalError("File write failure");

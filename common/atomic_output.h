@@ -7,7 +7,8 @@
 
 // Opens a new file beside path ("wb" for binary, "wt" for text). Only one
 // output is open at a time. A failure to create it is "Error opening %s: %s"
-// with path as given.
+// with path as given. A target that exists but is no regular file (a device,
+// a pipe) cannot be replaced and is written directly.
 std::FILE* BeginOutput(const char* path, const char* mode);
 
 // Flushes, checks, syncs and closes the stream from BeginOutput, then puts the

@@ -12,12 +12,44 @@ int32_t bytes_in_use = StaticImageSize();
 namespace {
 
 // The header records the caller's size; it is as wide as the allocator's
-// alignment so that the caller's address keeps that alignment.
+// alignment so that the caller's address keeps that alignment. A fuzzing
+// build also links the live blocks, so that what a stopped input left behind
+// can be released before the next one.
 struct alignas(std::max_align_t) BlockHeader {
   int32_t size;
+#ifdef TOOLS_STOP_THROWS
+  BlockHeader* previous;
+  BlockHeader* next;
+#endif
 };
 
+#ifdef TOOLS_STOP_THROWS
+BlockHeader* live_blocks = nullptr;
+
+void LinkBlock(BlockHeader* header) {
+  header->previous = nullptr;
+  header->next = live_blocks;
+  if (live_blocks != nullptr) live_blocks->previous = header;
+  live_blocks = header;
+}
+
+void UnlinkBlock(BlockHeader* header) {
+  if (header->previous != nullptr) header->previous->next = header->next;
+  if (header->next != nullptr) header->next->previous = header->previous;
+  if (live_blocks == header) live_blocks = header->next;
+}
+#else
+void LinkBlock(BlockHeader*) {}
+void UnlinkBlock(BlockHeader*) {}
+#endif
+
 }  // namespace
+
+#ifdef TOOLS_STOP_THROWS
+void ReleaseAllTrackedMemory() {
+  while (live_blocks != nullptr) TrackedFree(live_blocks + 1);
+}
+#endif
 
 void* TrackedMalloc(int32_t size) {
   size_t request = size < 0 ? SIZE_MAX : sizeof(BlockHeader) + static_cast<size_t>(size);
@@ -28,6 +60,7 @@ void* TrackedMalloc(int32_t size) {
   }
   auto* header = static_cast<BlockHeader*>(block);
   header->size = size;
+  LinkBlock(header);
   bytes_in_use += size;
   return header + 1;
 }
@@ -36,6 +69,7 @@ void TrackedFree(void* pointer) {
   if (pointer == nullptr) return;
   BlockHeader* header = static_cast<BlockHeader*>(pointer) - 1;
   bytes_in_use -= header->size;
+  UnlinkBlock(header);
   std::free(header);
 }
 

@@ -11,3 +11,10 @@ extern int32_t bytes_in_use;
 void* TrackedMalloc(int32_t size);
 void TrackedFree(void* pointer);
 char* DupString(const char* text);
+
+#ifdef TOOLS_STOP_THROWS
+// Releases every tracked block still held. Only a fuzzing harness, which runs
+// many inputs in one process, calls it, after the tables that point into
+// tracked memory have been cleared.
+void ReleaseAllTrackedMemory();
+#endif

@@ -13,6 +13,7 @@
 #include "entities/script_tokenizer.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
+#include "testing/real_levels.h"
 #include "testing/captured_stop.h"
 
 namespace {
@@ -206,14 +207,13 @@ TEST_F(EntityTable, ClearReleasesEveryPair) {
 // The entity text of real levels: one block per line that holds only "{",
 // and the world first.
 TEST_F(EntityTable, ParsesTheEntitiesOfRealLevels) {
-  const std::filesystem::path folder = KORVEX_REAL_LEVELS_DIR;
-  if (!std::filesystem::exists(folder / "level01.bsp")) GTEST_SKIP() << "no real levels in " << folder;
-  for (int number = 1; number <= 7; ++number) {
-    std::string name = "level0" + std::to_string(number) + ".bsp";
-    SCOPED_TRACE(name);
+  const std::vector<std::string> levels = RealLevelPaths();
+  if (levels.empty()) GTEST_SKIP() << "no real levels in '" << RealLevelsDir() << "'";
+  for (const std::string& path : levels) {
+    SCOPED_TRACE(path);
     Clear();
     ClearLevelTables();
-    LoadBSPFile((folder / name).string().c_str());
+    LoadBSPFile(path.c_str());
     std::istringstream lines(std::string(entdata.data(), static_cast<size_t>(entdata_size)));
     int opening_lines = 0;
     for (std::string line; std::getline(lines, line);) opening_lines += line == "{";

@@ -118,8 +118,9 @@ void ConvertVisHeader(bool to_file_order) {
                cluster_count, 4 + 8LL * cluster_count, MAX_MAP_VISDATA);
   }
   WriteVisWord(0, Order::Int32(stored));
-  for (int32_t word = 1; word <= 2 * cluster_count; ++word) {
-    WriteVisWord(word, Order::Int32(ReadVisWord(word)));
+  for (int32_t pair = 0; pair < cluster_count; ++pair) {
+    WriteVisWord(1 + 2 * pair, Order::Int32(ReadVisWord(1 + 2 * pair)));
+    WriteVisWord(2 + 2 * pair, Order::Int32(ReadVisWord(2 + 2 * pair)));
   }
 }
 

@@ -139,6 +139,19 @@ int32_t ReadLittle32(const std::vector<uint8_t>& bytes, size_t offset) {
   return static_cast<int32_t>(value);
 }
 
+LumpEntry LumpEntryOf(const std::vector<uint8_t>& file, int lump_index) {
+  return {ReadLittle32(file, 8 + 8 * static_cast<size_t>(lump_index)),
+          ReadLittle32(file, 12 + 8 * static_cast<size_t>(lump_index))};
+}
+
+std::vector<uint8_t> LumpOf(const std::vector<uint8_t>& file, int lump_index) {
+  LumpEntry entry = LumpEntryOf(file, lump_index);
+  if (entry.offset < 0 || entry.length < 0 || static_cast<size_t>(entry.offset) + entry.length > file.size()) {
+    throw std::out_of_range("lump " + std::to_string(lump_index) + " lies outside the file");
+  }
+  return {file.begin() + entry.offset, file.begin() + entry.offset + entry.length};
+}
+
 std::vector<uint8_t> BuildLevelFile(const TestLevel& level, const LevelLayout& layout) {
   std::vector<int> order = layout.lump_order;
   if (order.empty()) {

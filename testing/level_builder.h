@@ -69,6 +69,11 @@ std::vector<uint8_t> BuildLevelFile(const TestLevel& level, const LevelLayout& l
 void AppendLittle32(std::vector<uint8_t>& bytes, int32_t value);
 int32_t ReadLittle32(const std::vector<uint8_t>& bytes, size_t offset);
 
+// The directory entry and the bytes of one lump of a level file, read through
+// its little-endian directory; a lump outside the file throws.
+LumpEntry LumpEntryOf(const std::vector<uint8_t>& file, int lump_index);
+std::vector<uint8_t> LumpOf(const std::vector<uint8_t>& file, int lump_index);
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 std::string ReadFileText(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);

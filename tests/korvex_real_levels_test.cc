@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "level/level_tables.h"
 #include "testing/level_builder.h"
 #include "testing/map_text.h"
+#include "testing/real_levels.h"
 #include "testing/run_program.h"
 #include "testing/scratch_dir.h"
 
@@ -82,12 +82,11 @@ void ExpectOnPlane(const MapSide& side, const LevelPlane& plane, const Vec3& ori
 }
 
 TEST(KorvexRealLevels, DecompileWithEveryBrushInPlaceAndOnItsPlanes) {
-  const std::filesystem::path folder = KORVEX_REAL_LEVELS_DIR;
-  if (!std::filesystem::exists(folder / "level01.bsp")) GTEST_SKIP() << "no real levels in " << folder;
+  const std::vector<std::string> level_paths = RealLevelPaths();
+  if (level_paths.empty()) GTEST_SKIP() << "no real levels in '" << RealLevelsDir() << "'";
   const LevelPlane cube[6] = {{{1, 0, 0}, 16, 0},  {{-1, 0, 0}, 16, 0}, {{0, 1, 0}, 16, 0},
                               {{0, -1, 0}, 16, 0}, {{0, 0, 1}, 16, 0},  {{0, 0, -1}, 16, 0}};
-  for (int number = 1; number <= 7; ++number) {
-    std::string level_path = (folder / ("level0" + std::to_string(number) + ".bsp")).string();
+  for (const std::string& level_path : level_paths) {
     SCOPED_TRACE(level_path);
     ScratchDir scratch;
     ProgramRun run = RunProgram(KorvexProgram(), {level_path, scratch.Path("out.map")});

@@ -1,0 +1,117 @@
+#include "bench/bench_level.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr int kFullBrushes = 8192;
+constexpr int kSidesPerBrush = 8;
+constexpr int kFullModels = 1024;
+constexpr int kFullTexinfo = 8192;
+constexpr int kFullEntities = 2048;
+constexpr int32_t kAreaPortal = 0x8000;
+
+// A small deterministic generator, so every run builds the same level.
+struct Sequence {
+  uint32_t state;
+  uint32_t Next() {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  }
+  float Between(float low, float high) { return low + (high - low) * static_cast<float>(Next() % 10000) / 10000.0f; }
+};
+
+Vec3 Normalized(Vec3 v) {
+  float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return {v.x / length, v.y / length, v.z / length};
+}
+
+void AddTexinfos(TestLevel& level, int count, Sequence& random) {
+  static const int32_t kFlags[] = {0, 0, 0, 1, 2, 4, 8, 16, 32, 64, 128, 512, 1024};
+  for (int i = 0; i < count; ++i) {
+    float angle = random.Between(0, 6.2831853f);
+    float s_scale = random.Between(0.25f, 2.0f);
+    float t_scale = random.Between(0.25f, 2.0f);
+    Vec3 s_axis{std::cos(angle) / s_scale, std::sin(angle) / s_scale, 0};
+    Vec3 t_axis{std::sin(angle) / t_scale, -std::cos(angle) / t_scale, 0};
+    if (i % 3 == 1) t_axis = {0, 0, -1 / t_scale};
+    level.AddTexInfo("bench/tex" + std::to_string(i % 97), s_axis, random.Between(-64, 64), t_axis,
+                     random.Between(-64, 64), kFlags[random.Next() % 13], static_cast<int32_t>(random.Next() % 4));
+  }
+}
+
+// A box with two extra planes: one near-axial, one oblique through a corner.
+int AddBenchBrush(TestLevel& level, Vec3 mins, Vec3 maxs, int32_t contents, int texinfo_count, Sequence& random) {
+  auto pick = [&] { return static_cast<int16_t>(random.Next() % texinfo_count); };
+  std::vector<LevelBrushSide> sides;
+  auto side = [&](Vec3 normal, float distance) {
+    sides.push_back({static_cast<uint16_t>(level.AddPlane(normal, distance)), pick()});
+  };
+  side({1, 0, 0}, maxs.x);
+  side({-1, 0, 0}, -mins.x);
+  side({0, 1, 0}, maxs.y);
+  side({0, -1, 0}, -mins.y);
+  side({0, 0, 1}, maxs.z);
+  side({0, 0, -1}, -mins.z);
+  Vec3 near_axial = Normalized({1, random.Between(0.001f, 0.05f), 0});
+  side(near_axial, near_axial.x * maxs.x + near_axial.y * maxs.y);
+  Vec3 oblique = Normalized({random.Between(0.2f, 1), random.Between(0.2f, 1), random.Between(0.2f, 1)});
+  side(oblique, oblique.x * maxs.x + oblique.y * maxs.y + oblique.z * maxs.z - 4);
+  return level.AddBrush(sides, contents);
+}
+
+}  // namespace
+
+TestLevel BenchLevel(int divisor) {
+  TestLevel level;
+  Sequence random{12345};
+  int brush_count = kFullBrushes / divisor;
+  int model_count = kFullModels / divisor;
+  int texinfo_count = kFullTexinfo / divisor;
+  int entity_count = kFullEntities / divisor;
+  AddTexinfos(level, texinfo_count, random);
+
+  // Models 1 and up hold four brushes each; the world holds the rest, and a
+  // few of the world's brushes are area portals.
+  int portal_count = std::max(1, 16 / divisor);
+  int world_brushes = brush_count - 4 * (model_count - 1);
+  std::vector<std::vector<uint16_t>> owned(model_count);
+  for (int b = 0; b < brush_count; ++b) {
+    int model = b < world_brushes ? 0 : 1 + (b - world_brushes) / 4;
+    float x = static_cast<float>((b % 64) * 128 - 4096);
+    float y = static_cast<float>(((b / 64) % 64) * 128 - 4096);
+    float z = static_cast<float>((b / 4096) * 256);
+    int step = world_brushes / portal_count;
+    int32_t contents = model == 0 && b % step == 7 && b / step < portal_count ? kAreaPortal : 1;
+    AddBenchBrush(level, {x, y, z}, {x + 64, y + random.Between(16, 96), z + 128}, contents, texinfo_count, random);
+    owned[model].push_back(static_cast<uint16_t>(b));
+  }
+  for (int m = 0; m < model_count; ++m) {
+    const auto& list = owned[m];
+    std::vector<uint16_t> first(list.begin(), list.begin() + list.size() / 2);
+    std::vector<uint16_t> second(list.begin() + list.size() / 2, list.end());
+    int node = level.AddNode(LeafReference(level.AddLeaf(first)), LeafReference(level.AddLeaf(second)));
+    level.AddModelWithRoot(node);
+  }
+
+  std::string& text = level.entities;
+  text = "{\n\"classname\" \"worldspawn\"\n\"message\" \"benchmark level\"\n}\n";
+  for (int m = 1; m < model_count; ++m) {
+    bool rotating = m % 4 == 0;
+    text += "{\n\"classname\" \"" + std::string(rotating ? "func_door_rotating" : "func_door") + "\"\n";
+    text += "\"model\" \"*" + std::to_string(m) + "\"\n";
+    if (rotating) text += "\"origin\" \"" + std::to_string(m % 50) + " 8 -16\"\n";
+    text += "\"speed\" \"100\"\n\"targetname\" \"door" + std::to_string(m) + "\"\n}\n";
+  }
+  int point_entities = entity_count - model_count;
+  for (int p = 0; p < point_entities; ++p) {
+    if (p < portal_count) {
+      text += "{\n\"classname\" \"func_areaportal\"\n\"style\" \"" + std::to_string(p + 1) + "\"\n}\n";
+      continue;
+    }
+    text += "{\n\"classname\" \"light\"\n\"origin\" \"" + std::to_string(p % 4000 - 2000) + " " +
+            std::to_string(p % 300) + " 96\"\n\"light\" \"200\"\n}\n";
+  }
+  return level;
+}

@@ -1,0 +1,106 @@
+// Times korvex and pellix on the benchmark levels against the I/O floor of the
+// same files, side by side in one run: median wall time over several runs,
+// the ratio to the floor, the time per brush side and the peak resident size.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Measurement {
+  double seconds;
+  long peak_kib;
+};
+
+Measurement RunOnce(const std::vector<std::string>& command) {
+  std::fflush(stdout);
+  auto start = std::chrono::steady_clock::now();
+  pid_t child = fork();
+  if (child == 0) {
+    std::freopen("/dev/null", "w", stdout);
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  wait4(child, &status, 0, &usage);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "bench: %s failed\n", command[0].c_str());
+    std::exit(1);
+  }
+  return {seconds, usage.ru_maxrss};
+}
+
+Measurement Median(const std::vector<std::string>& command, int runs) {
+  std::vector<double> times;
+  long peak = 0;
+  for (int i = 0; i < runs; ++i) {
+    Measurement once = RunOnce(command);
+    times.push_back(once.seconds);
+    peak = std::max(peak, once.peak_kib);
+  }
+  std::sort(times.begin(), times.end());
+  return {times[times.size() / 2], peak};
+}
+
+// Reads the brush side count from the level's lump directory (lump 15).
+long BrushSideCount(const std::string& level) {
+  std::FILE* stream = std::fopen(level.c_str(), "rb");
+  unsigned char header[160] = {};
+  if (stream == nullptr || std::fread(header, 1, sizeof header, stream) != sizeof header) return 1;
+  std::fclose(stream);
+  long length = header[8 + 15 * 8 + 4] | header[8 + 15 * 8 + 5] << 8 | header[8 + 15 * 8 + 6] << 16 |
+                static_cast<long>(header[8 + 15 * 8 + 7]) << 24;
+  return std::max(1L, length / 4);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 6) {
+    std::fputs("usage: bench_runner BIN_DIR WORK_DIR RUNS korvex|pellix|both DIVISORS(e.g. 8,4,2,1)\n", stderr);
+    return 2;
+  }
+  std::string bin = argv[1];
+  std::filesystem::path work = argv[2];
+  int runs = std::max(1, std::atoi(argv[3]));
+  std::string which = argv[4];
+  std::vector<int> divisors;
+  for (const char* p = argv[5]; *p != '\0'; ++p) {
+    if (*p >= '1' && *p <= '9') divisors.push_back(*p - '0');
+  }
+  std::filesystem::create_directories(work);
+
+  std::printf("%-7s %-6s %8s %10s %10s %7s %12s %10s\n", "program", "size", "sides", "median ms", "floor ms",
+              "ratio", "ns per side", "peak KiB");
+  for (int divisor : divisors) {
+    std::string level = (work / ("bench_" + std::to_string(divisor) + ".bsp")).string();
+    RunOnce({bin + "/make_bench_level", std::to_string(divisor), level});
+    long sides = BrushSideCount(level);
+    std::string size_name = divisor == 1 ? "1/1" : "1/" + std::to_string(divisor);
+    for (std::string program : {"korvex", "pellix"}) {
+      if (which != "both" && which != program) continue;
+      std::string output = (work / (program == "korvex" ? "out.map" : "out.bsp")).string();
+      std::string tool = bin + "/" + program;
+      Measurement measured = Median({tool, level, output}, runs);
+      long output_bytes = static_cast<long>(std::filesystem::file_size(output));
+      Measurement floor = Median({bin + "/io_floor", level, output, std::to_string(output_bytes)}, runs);
+      std::printf("%-7s %-6s %8ld %10.2f %10.2f %7.2f %12.1f %10ld\n", program.c_str(), size_name.c_str(), sides,
+                  measured.seconds * 1e3, floor.seconds * 1e3, measured.seconds / floor.seconds,
+                  measured.seconds * 1e9 / static_cast<double>(sides), measured.peak_kib);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds in Release and times korvex and pellix on the benchmark levels (1/8,
+# 1/4, 1/2 and full capacity) against the I/O floor of the same files.
+# Usage: bench/run.sh [RUNS]   (default 5 runs per measurement)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-5}
+cmake --preset release > /dev/null
+cmake --build --preset release -j "$(nproc)" > /dev/null
+bin=build/release
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/bin"
+ln -s "$PWD/$bin/korvex/korvex" "$PWD/$bin/pellix/pellix" "$PWD/$bin/bench/make_bench_level" \
+  "$PWD/$bin/bench/io_floor" "$work/bin/"
+"$bin/bench/bench_runner" "$work/bin" "$work" "$runs" both 8,4,2,1

@@ -1,0 +1,38 @@
+# Installation and packages: the two programs in bin/, their manual pages in
+# share/man/man1/; a Debian package of a native build and a zip of a Windows
+# build, which carries the manuals as plain text beside the programs.
+include(GNUInstallDirs)
+
+if(WIN32)
+  install(TARGETS korvex pellix RUNTIME DESTINATION .)
+  find_program(MANDOC_PROGRAM mandoc)
+  foreach(page korvex pellix)
+    if(MANDOC_PROGRAM)
+      add_custom_command(
+        OUTPUT ${CMAKE_BINARY_DIR}/${page}.txt
+        COMMAND ${MANDOC_PROGRAM} -Tascii -Ios=Windows ${PROJECT_SOURCE_DIR}/man/${page}.1 > ${CMAKE_BINARY_DIR}/${page}.txt
+        DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.1
+        VERBATIM)
+      add_custom_target(${page}_manual_text ALL DEPENDS ${CMAKE_BINARY_DIR}/${page}.txt)
+      install(FILES ${CMAKE_BINARY_DIR}/${page}.txt DESTINATION .)
+    else()
+      install(FILES ${PROJECT_SOURCE_DIR}/man/${page}.1 DESTINATION .)
+    endif()
+  endforeach()
+  set(CPACK_GENERATOR ZIP)
+else()
+  install(TARGETS korvex pellix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES man/korvex.1 man/pellix.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  set(CPACK_GENERATOR DEB)
+endif()
+
+set(CPACK_PACKAGE_NAME "korvex-pellix")
+set(CPACK_PACKAGE_VENDOR "The korvex developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Decompile compiled game levels to map source, and protect levels against it")
+set(CPACK_PACKAGE_CONTACT "The korvex developers <korvex@localhost>")
+set(CPACK_DEBIAN_PACKAGE_SECTION "games")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
+set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
+include(CPack)

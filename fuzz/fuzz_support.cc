@@ -1,0 +1,37 @@
+#include "fuzz/fuzz_support.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/program_stop.h"
+
+std::string ScratchFile(const char* name) {
+  static std::string folder = [] {
+    char pattern[] = "/tmp/korvex-fuzz-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    return std::string(made != nullptr ? made : "/tmp");
+  }();
+  return folder + "/" + name;
+}
+
+std::string WriteInputFile(const uint8_t* data, size_t size) {
+  std::string path = ScratchFile("input.bsp");
+  std::FILE* stream = std::fopen(path.c_str(), "wb");
+  if (stream == nullptr) std::abort();
+  if (size > 0 && std::fwrite(data, 1, size, stream) != size) std::abort();
+  std::fclose(stream);
+  return path;
+}
+
+void SilenceStandardOutput() { std::freopen("/dev/null", "w", stdout); }
+
+int RunUntilStop(const std::function<void()>& phases) {
+  try {
+    phases();
+  } catch (const ProgramStop& stop) {
+    return stop.status;
+  }
+  return 0;
+}

@@ -1,0 +1,96 @@
+#include "level/level_write.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "common/atomic_output.h"
+#include "common/fatal_error.h"
+#include "common/file_access.h"
+#include "level/level_byte_order.h"
+#include "level/level_records.h"
+#include "level/level_tables.h"
+
+namespace {
+
+// A lump is written up to the next four-byte boundary straight from its table,
+// so the fill bytes are the zero storage past the table's count. That never
+// reaches past the storage as long as every table that can need fill (byte
+// lumps and 2-byte records) holds a whole number of 4-byte words.
+static_assert(sizeof(entdata) % 4 == 0 && sizeof(visdata) % 4 == 0 && sizeof(lightdata) % 4 == 0);
+static_assert(sizeof(leaffaces) % 4 == 0 && sizeof(leafbrushes) % 4 == 0);
+
+// The order in which the lumps follow the header. The reserved lump comes
+// last and is always written empty.
+constexpr int kWriteOrder[LEVEL_LUMP_COUNT] = {
+    LUMP_PLANES,    LUMP_LEAFS,       LUMP_VERTEXES,  LUMP_NODES,       LUMP_TEXINFO,
+    LUMP_FACES,     LUMP_BRUSHES,     LUMP_BRUSHSIDES, LUMP_LEAFFACES,  LUMP_LEAFBRUSHES,
+    LUMP_SURFEDGES, LUMP_EDGES,       LUMP_MODELS,    LUMP_AREAS,       LUMP_AREAPORTALS,
+    LUMP_LIGHTING,  LUMP_VISIBILITY,  LUMP_ENTITIES,  LUMP_RESERVED,
+};
+
+// The directory being built and the file being written, for one call.
+LevelHeader writer_header;
+std::FILE* output_stream = nullptr;
+
+int32_t PaddedLength(int32_t length) { return (length + 3) & ~3; }
+
+// Offsets come from the stream position, so the directory always describes
+// what was really written.
+template <typename Order>
+void AppendLump(int lump_index, const void* data, int32_t length) {
+  LumpEntry& entry = writer_header.lumps[lump_index];
+  entry.offset = Order::Int32(static_cast<int32_t>(std::ftell(output_stream)));
+  entry.length = Order::Int32(length);
+  WriteExactly(output_stream, data, PaddedLength(length));
+}
+
+int32_t WrittenLength(int lump_index) {
+  if (lump_index == LUMP_RESERVED) return 0;
+  LumpTable table = LumpTableFor(lump_index);
+  return *table.count * table.record_size;
+}
+
+// Buffered data reaches the file only when the stream is flushed, so a full
+// disk or a device that refuses data shows up here and at the close rather
+// than in the writes; a stream that cannot seek cannot get its directory.
+void RewindForTheDirectory(const char* path) {
+  if (std::fflush(output_stream) != 0) FatalError("File write failure");
+  if (std::fseek(output_stream, 0, SEEK_SET) != 0) {
+    FatalError("WriteBSPFile: cannot seek back to the start of %s: %s", path, std::strerror(errno));
+  }
+}
+
+// The finished file takes the target's place only now; a run that stops
+// before leaves the target as it was.
+void CloseOutput() {
+  std::FILE* stream = output_stream;
+  output_stream = nullptr;
+  FinishOutput(stream);
+}
+
+}  // namespace
+
+template <typename Order>
+void WriteBSPFileWith(const char* path) {
+  writer_header = {};
+  ConvertLevelByteOrderWith<Order>(true);
+  writer_header.magic = Order::Int32(LEVEL_MAGIC);
+  writer_header.version = Order::Int32(LEVEL_VERSION);
+
+  output_stream = BeginOutput(path, "wb");
+  // Until the lumps are all written, the file's directory stays empty.
+  WriteExactly(output_stream, &writer_header, sizeof writer_header);
+  for (int lump_index : kWriteOrder) {
+    AppendLump<Order>(lump_index, LumpTableFor(lump_index).storage, WrittenLength(lump_index));
+  }
+  RewindForTheDirectory(path);
+  WriteExactly(output_stream, &writer_header, sizeof writer_header);
+  CloseOutput();
+}
+
+template void WriteBSPFileWith<HostByteOrder>(const char*);
+template void WriteBSPFileWith<ReversedByteOrder>(const char*);
+
+void WriteBSPFile(const char* path) { WriteBSPFileWith<HostByteOrder>(path); }

@@ -1,0 +1,259 @@
+#include "level/level_write.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "level/level_byte_order.h"
+#include "level/level_load.h"
+#include "level/level_tables.h"
+#include "testing/captured_stop.h"
+#include "testing/level_builder.h"
+#include "testing/random_level.h"
+#include "testing/real_levels.h"
+#include "testing/scratch_dir.h"
+
+namespace {
+
+constexpr char kFrame[] = "\n************ ERROR ************\n";
+
+// The writer's lump order, written out here on its own.
+constexpr int kExpectedOrder[LEVEL_LUMP_COUNT] = {1, 8, 2, 4, 5, 6, 14, 15, 9, 10, 12, 11, 13, 17, 18, 7, 3, 0, 16};
+
+size_t Padded(size_t length) { return (length + 3) / 4 * 4; }
+
+class LevelWrite : public testing::Test {
+ protected:
+  void SetUp() override { ClearLevelTables(); }
+
+  std::string Save(const std::vector<uint8_t>& bytes) {
+    std::string path = scratch_.Path("in" + std::to_string(files_++) + ".bsp");
+    WriteFileBytes(path, bytes);
+    return path;
+  }
+  // Loads the file into freshly cleared tables and writes them out again.
+  std::vector<uint8_t> LoadAndWrite(const std::vector<uint8_t>& input) {
+    ClearLevelTables();
+    LoadBSPFile(Save(input).c_str());
+    std::string output = scratch_.Path("out" + std::to_string(files_++) + ".bsp");
+    WriteBSPFile(output.c_str());
+    return ReadFileBytes(output);
+  }
+
+  ScratchDir scratch_;
+  int files_ = 0;
+};
+
+// Every lump in the writer's order, each straight after the one before at a
+// four-byte boundary with zero fill, holding the input's bytes; lump 16 empty
+// at the very end.
+void ExpectWriterLayout(const std::vector<uint8_t>& input, const std::vector<uint8_t>& written) {
+  ASSERT_GE(written.size(), static_cast<size_t>(LEVEL_HEADER_SIZE));
+  EXPECT_EQ(std::string(written.begin(), written.begin() + 4), "TVLK");
+  EXPECT_EQ(ReadLittle32(written, 4), 38);
+  size_t position = LEVEL_HEADER_SIZE;
+  for (int lump : kExpectedOrder) {
+    SCOPED_TRACE("lump " + std::to_string(lump));
+    std::vector<uint8_t> expected = lump == LUMP_RESERVED ? std::vector<uint8_t>() : LumpOf(input, lump);
+    LumpEntry entry = LumpEntryOf(written, lump);
+    ASSERT_EQ(entry.offset, static_cast<int32_t>(position));
+    ASSERT_EQ(entry.length, static_cast<int32_t>(expected.size()));
+    ASSERT_LE(position + Padded(expected.size()), written.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), written.begin() + position));
+    for (size_t fill = position + expected.size(); fill < position + Padded(expected.size()); ++fill) {
+      EXPECT_EQ(written[fill], 0) << "fill byte at " << fill;
+    }
+    position += Padded(expected.size());
+  }
+  EXPECT_EQ(written.size(), position);
+}
+
+TEST_F(LevelWrite, EmptyLevelIsJustTheHeader) {
+  std::vector<uint8_t> expected = {'T', 'V', 'L', 'K'};
+  AppendLittle32(expected, 38);
+  for (int lump = 0; lump < LEVEL_LUMP_COUNT; ++lump) {
+    AppendLittle32(expected, 160);
+    AppendLittle32(expected, 0);
+  }
+  EXPECT_EQ(LoadAndWrite(BuildLevelFile(TestLevel{})), expected);
+}
+
+TEST_F(LevelWrite, TwoByteRecordsAndByteLumpsAreFilledToFourBytes) {
+  TestLevel level;
+  level.leaffaces = {7, 8, 9};
+  level.leafbrushes = {4};
+  level.entities = std::string(1000, 'x') + "}";
+  std::vector<uint8_t> input = BuildLevelFile(level);
+  std::vector<uint8_t> written = LoadAndWrite(input);
+  ExpectWriterLayout(input, written);
+
+  LumpEntry leaffaces_entry = LumpEntryOf(written, LUMP_LEAFFACES);
+  EXPECT_EQ(leaffaces_entry.length, 6);
+  EXPECT_EQ(LumpEntryOf(written, LUMP_LEAFBRUSHES).offset, leaffaces_entry.offset + 8);
+  LumpEntry entdata_entry = LumpEntryOf(written, LUMP_ENTITIES);
+  EXPECT_EQ(entdata_entry.length, 1001);
+  EXPECT_EQ(LumpEntryOf(written, LUMP_RESERVED).offset, entdata_entry.offset + 1004);
+  EXPECT_EQ(written.size(), static_cast<size_t>(entdata_entry.offset) + 1004);
+}
+
+TEST_F(LevelWrite, LumpsComeOutInTheWritersOrderWhateverTheInputLayout) {
+  RandomLevelFile generated = RandomLevel(7);
+  const std::vector<std::vector<int>> input_orders = {
+      {},  // index order
+      generated.layout.lump_order,
+      {16, 0, 3, 7, 18, 17, 13, 11, 12, 10, 9, 15, 14, 6, 5, 4, 2, 8, 1},  // the writer's order reversed
+  };
+  for (const std::vector<int>& order : input_orders) {
+    LevelLayout layout = generated.layout;
+    layout.lump_order = order;
+    std::vector<uint8_t> input = BuildLevelFile(generated.level, layout);
+    std::vector<uint8_t> written = LoadAndWrite(input);
+    ExpectWriterLayout(input, written);
+    EXPECT_EQ(LumpEntryOf(written, LUMP_PLANES).offset, 160);
+  }
+}
+
+TEST_F(LevelWrite, ReservedLumpIsAlwaysWrittenEmptyAtTheEnd) {
+  TestLevel level;
+  level.reserved = {1, 2, 3, 4, 5};
+  level.entities = "{\n}";
+  LevelLayout layout;
+  layout.lump_order = {16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18};
+  std::vector<uint8_t> written = LoadAndWrite(BuildLevelFile(level, layout));
+  EXPECT_EQ(reserved[0], 1) << "the loader still keeps the content";
+  EXPECT_EQ(LumpEntryOf(written, LUMP_RESERVED).offset, static_cast<int32_t>(written.size()));
+  EXPECT_EQ(LumpEntryOf(written, LUMP_RESERVED).length, 0);
+  EXPECT_EQ(written.size(), 160u + 4u);
+}
+
+TEST_F(LevelWrite, WritingWhatItWroteGivesTheSameBytes) {
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    RandomLevelFile generated = RandomLevel(seed);
+    std::vector<uint8_t> first = LoadAndWrite(BuildLevelFile(generated.level, generated.layout));
+    EXPECT_EQ(LoadAndWrite(first), first) << "seed " << seed;
+  }
+}
+
+TEST_F(LevelWrite, RealLevelsKeepEveryLumpAndRewriteToTheSameBytes) {
+  std::vector<std::string> paths = RealLevelPaths();
+  if (paths.empty()) GTEST_SKIP() << "no real levels found in '" << RealLevelsDir() << "'";
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    std::vector<uint8_t> input = ReadFileBytes(path);
+    std::vector<uint8_t> first = LoadAndWrite(input);
+    ExpectWriterLayout(input, first);
+    EXPECT_EQ(LoadAndWrite(first), first);
+  }
+}
+
+// What a big-endian host sees: each converted field reversed from the value
+// held in memory, and the header's words too.
+int32_t BigEndianWord(const std::vector<uint8_t>& bytes, size_t offset) {
+  return ReverseBytes32(ReadLittle32(bytes, offset));
+}
+
+std::vector<uint8_t> UsedBytes(int lump) {
+  LumpTable table = LumpTableFor(lump);
+  const auto* bytes = static_cast<const uint8_t*>(table.storage);
+  int32_t length = table.count == nullptr ? 0 : *table.count * table.record_size;
+  return {bytes, bytes + length};
+}
+
+TEST_F(LevelWrite, BigEndianPathLeavesEveryConvertedFieldInFileOrder) {
+  RandomLevelFile generated = RandomLevel(11);
+  generated.level.SetClusterCount(3);
+  for (int word = 1; word <= 6; ++word) std::memcpy(&generated.level.visdata[4 * word], &word, 4);
+  generated.level.visdata.push_back(0x77);
+  LoadBSPFile(Save(BuildLevelFile(generated.level, generated.layout)).c_str());
+
+  // In memory the tables hold the values; file order on a big-endian host is
+  // every field reversed.
+  std::vector<std::vector<uint8_t>> expected;
+  for (int lump = 0; lump < LEVEL_LUMP_COUNT; ++lump) {
+    std::vector<uint8_t> bytes = UsedBytes(lump);
+    LumpTable table = LumpTableFor(lump);
+    if (table.count != nullptr) ConvertLumpRecordsWith<ReversedByteOrder>(lump, bytes.data(), *table.count);
+    expected.push_back(bytes);
+  }
+  for (int word = 0; word <= 6; ++word) {
+    int32_t value = word == 0 ? 3 : word;
+    int32_t reversed = ReverseBytes32(value);
+    std::memcpy(&expected[LUMP_VISIBILITY][4 * word], &reversed, 4);
+  }
+  const LevelPlane first_plane = planes[0];
+  const LevelTexInfo first_texinfo = texinfo[0];
+  const LevelBrushSide first_side = brushsides[0];
+  const uint16_t first_leaf_face = leaffaces[0];
+
+  std::string output = scratch_.Path("big_endian.bsp");
+  WriteBSPFileWith<ReversedByteOrder>(output.c_str());
+  std::vector<uint8_t> written = ReadFileBytes(output);
+
+  EXPECT_EQ(BigEndianWord(written, 0), LEVEL_MAGIC);
+  EXPECT_EQ(BigEndianWord(written, 4), 38);
+  int32_t position = LEVEL_HEADER_SIZE;
+  for (int lump : kExpectedOrder) {
+    SCOPED_TRACE(LumpTableFor(lump).name);
+    int32_t offset = BigEndianWord(written, 8 + 8 * lump);
+    int32_t length = BigEndianWord(written, 12 + 8 * lump);
+    ASSERT_EQ(offset, position);
+    if (lump == LUMP_RESERVED) {
+      EXPECT_EQ(length, 0);
+      continue;
+    }
+    EXPECT_EQ(UsedBytes(lump), expected[lump]) << "table in memory";
+    ASSERT_EQ(length, static_cast<int32_t>(expected[lump].size()));
+    EXPECT_TRUE(std::equal(expected[lump].begin(), expected[lump].end(), written.begin() + offset)) << "file bytes";
+    position += static_cast<int32_t>(Padded(length));
+  }
+  EXPECT_EQ(written.size(), static_cast<size_t>(position));
+
+  // A few fields checked by hand: floats, 16-bit fields and names.
+  EXPECT_EQ(planes[0].distance, ReverseBytesFloat(first_plane.distance));
+  EXPECT_EQ(planes[0].type, ReverseBytes32(first_plane.type));
+  EXPECT_EQ(texinfo[0].surface_flags, ReverseBytes32(first_texinfo.surface_flags));
+  EXPECT_STREQ(texinfo[0].texture_name, first_texinfo.texture_name);
+  EXPECT_EQ(brushsides[0].texinfo, ReverseBytes16(first_side.texinfo));
+  EXPECT_EQ(leaffaces[0], static_cast<uint16_t>(ReverseBytes16(static_cast<int16_t>(first_leaf_face))));
+}
+
+TEST_F(LevelWrite, UnopenableOutputStops) {
+  std::string path = scratch_.Path("missing/out.bsp");
+  EXPECT_EQ(StdoutOfStop([&] { WriteBSPFile(path.c_str()); }),
+            std::string(kFrame) + "Error opening " + path + ": " + std::strerror(ENOENT) + "\n");
+}
+
+// A full device takes buffered data without complaint and refuses it only when
+// the stream is flushed, so a small level fails at the seek or the close.
+TEST_F(LevelWrite, DeviceThatRefusesDataStopsWithAWriteFailure) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this host has no /dev/full";
+  for (int32_t light_bytes : {0, 100000}) {
+    SCOPED_TRACE(light_bytes);
+    ClearLevelTables();
+    lightdata_size = light_bytes;
+    EXPECT_EQ(StdoutOfStop([] { WriteBSPFile("/dev/full"); }), std::string(kFrame) + "File write failure\n");
+  }
+}
+
+// Without a seek the directory would never reach the file.
+TEST_F(LevelWrite, OutputThatCannotSeekStops) {
+  std::string path = scratch_.Path("pipe");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+  std::string output = StdoutOfStop([&] {
+    // A reader that is already there lets the writer open the pipe at once;
+    // the small level fits in the pipe's buffer.
+    if (open(path.c_str(), O_RDONLY | O_NONBLOCK) < 0) std::_Exit(252);
+    WriteBSPFile(path.c_str());
+  });
+  EXPECT_EQ(output, std::string(kFrame) + "WriteBSPFile: cannot seek back to the start of " + path + ": " +
+                        std::strerror(ESPIPE) + "\n");
+}
+
+}  // namespace

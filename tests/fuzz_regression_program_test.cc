@@ -1,0 +1,72 @@
+// Replays every input that once broke a fuzz target through the real
+// programs: each must end in a normal run or a framed fatal error with exit
+// status 1, never a crash, and a failed run leaves no output file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/level_builder.h"
+#include "testing/run_program.h"
+#include "testing/scratch_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<fs::path> RegressionInputs(const std::string& target) {
+  std::vector<fs::path> inputs;
+  fs::path folder = fs::path(FUZZ_REGRESSIONS_DIR) / target;
+  if (fs::is_directory(folder)) {
+    for (const auto& entry : fs::directory_iterator(folder)) inputs.push_back(entry.path());
+  }
+  std::sort(inputs.begin(), inputs.end());
+  return inputs;
+}
+
+void ExpectCleanEnd(const std::string& program, const std::string& input, const std::string& name) {
+  ScratchDir scratch;
+  std::string output = scratch.Path("out");
+  RunOptions options;
+  options.working_directory = scratch.path();
+  ProgramRun run = RunProgram(program, {input, output}, options);
+  SCOPED_TRACE(name + "\n" + run.output.substr(0, 2000));
+  ASSERT_TRUE(run.exit_status == 0 || run.exit_status == 1) << "exit status " << run.exit_status;
+  if (run.exit_status == 1) {
+    bool framed = run.output.find("\n************ ERROR ************\n") != std::string::npos;
+    bool incomplete_line = run.output.find(" is incomplete\n") != std::string::npos;
+    EXPECT_TRUE(framed || incomplete_line);
+    EXPECT_FALSE(fs::exists(output)) << "a failed run left an output file";
+  } else {
+    EXPECT_TRUE(fs::exists(output));
+  }
+}
+
+TEST(FuzzRegressions, LevelInputsEndCleanlyInBothPrograms) {
+  std::vector<fs::path> inputs = RegressionInputs("pellix");
+  std::vector<fs::path> korvex_inputs = RegressionInputs("korvex");
+  inputs.insert(inputs.end(), korvex_inputs.begin(), korvex_inputs.end());
+  ASSERT_FALSE(inputs.empty()) << "no regression inputs under " << FUZZ_REGRESSIONS_DIR;
+  for (const fs::path& input : inputs) {
+    ExpectCleanEnd(PellixProgram(), input.string(), "pellix " + input.filename().string());
+    ExpectCleanEnd(KorvexProgram(), input.string(), "korvex " + input.filename().string());
+  }
+}
+
+TEST(FuzzRegressions, EntityTextInputsEndCleanlyInKorvex) {
+  std::vector<fs::path> inputs = RegressionInputs("entities");
+  if (inputs.empty()) GTEST_SKIP() << "no entity text regressions kept";
+  for (const fs::path& input : inputs) {
+    ScratchDir scratch;
+    TestLevel level;
+    std::vector<uint8_t> text = ReadFileBytes(input.string());
+    level.entities.assign(text.begin(), text.end());
+    std::string level_path = scratch.Path("level.bsp");
+    WriteFileBytes(level_path, BuildLevelFile(level));
+    ExpectCleanEnd(KorvexProgram(), level_path, "entities " + input.filename().string());
+  }
+}
+
+}  // namespace
