@@ -3,6 +3,9 @@
 
 #include "entities/entity_table.h"
 #include "korvex/brush_model.h"
+#include "korvex/level_check.h"
+#include "korvex/map_file.h"
+#include "korvex/map_writer.h"
 #include "level/level_load.h"
 
 namespace {
@@ -35,5 +38,13 @@ int main(int argc, char** argv) {
 
   std::fputs("--- SetBrushModel ---\n", stdout);
   SetBrushModel();
+  CheckLevelReferences();
+
+  // Created only now, so a level that fails to load or check leaves an
+  // existing map file as it was.
+  OpenMapFile(argv[2]);
+  WriteMap();
+  std::fputs("\n", stdout);
+  CloseMapFile();
   return 0;
 }

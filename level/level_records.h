@@ -5,12 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct Vec3 {
-  float x, y, z;
-  float& operator[](int index) { return index == 0 ? x : index == 1 ? y : z; }
-  float operator[](int index) const { return index == 0 ? x : index == 1 ? y : z; }
-};
-static_assert(sizeof(Vec3) == 12);
+#include "geometry/vec3.h"
 
 inline constexpr int32_t LEVEL_VERSION = 38;
 inline constexpr int LEVEL_LUMP_COUNT = 19;

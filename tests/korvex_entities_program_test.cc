@@ -18,6 +18,14 @@ constexpr char kBanner[] =
     "\n";
 constexpr char kFrame[] = "\n************ ERROR ************\n";
 
+// The sample level's world holds brushes 0 to 13 and the area portal 14;
+// brush 15 is the door of model 1.
+constexpr char kSampleWorldProgress[] =
+    "--- WriteMap ---\n"
+    "model 0:  0.000%\rmodel 0:  6.250%\rmodel 0: 12.500%\rmodel 0: 18.750%\rmodel 0: 25.000%\r"
+    "model 0: 31.250%\rmodel 0: 37.500%\rmodel 0: 43.750%\rmodel 0: 50.000%\rmodel 0: 56.250%\r"
+    "model 0: 62.500%\rmodel 0: 68.750%\rmodel 0: 75.000%\rmodel 0: 81.250%\rmodel 0: 100.000%\n";
+
 ProgramRun RunOnEntities(const ScratchDir& scratch, const std::string& entities) {
   TestLevel level = SampleLevel();
   level.entities = entities;
@@ -59,7 +67,8 @@ TEST(KorvexEntities, GoodEntityTextLetsTheRunGoOn) {
   ScratchDir scratch;
   ProgramRun run = RunOnEntities(scratch, SampleLevel().entities);
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.output, std::string(kBanner) + "--- LoadBSPFile ---\n--- SetBrushModel ---\n");
+  EXPECT_EQ(run.output, std::string(kBanner) + "--- LoadBSPFile ---\n--- SetBrushModel ---\n" + kSampleWorldProgress +
+                            "model 1/1\r\n");
 }
 
 TEST(KorvexEntities, IncludedFilesAreReadFromTheWorkingDirectory) {
@@ -69,7 +78,14 @@ TEST(KorvexEntities, IncludedFilesAreReadFromTheWorkingDirectory) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.output, std::string(kBanner) +
                             "--- LoadBSPFile ---\nentering lights.txt\nreturning to memory buffer\n"
-                            "--- SetBrushModel ---\n");
+                            "--- SetBrushModel ---\n" + kSampleWorldProgress + "\n");
+  // The included entity follows the world's block.
+  std::string map = ReadFileText(scratch.Path("out.map"));
+  const std::string head = "{\n\"classname\" \"worldspawn\"\n{\n";
+  const std::string tail = "}\n}\n{\n\"classname\" \"light\"\n}\n";
+  ASSERT_GT(map.size(), head.size() + tail.size());
+  EXPECT_EQ(map.substr(0, head.size()), head);
+  EXPECT_EQ(map.substr(map.size() - tail.size()), tail);
 }
 
 }  // namespace

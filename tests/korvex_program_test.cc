@@ -86,13 +86,17 @@ TEST(KorvexProgram, OwnershipPhaseReportsConflicts) {
     SCOPED_TRACE(test.name);
     ScratchDir scratch;
     TestLevel level;
+    level.AddTexInfo("e1u1/floor", {1, 0, 0}, 0, {0, -1, 0}, 0);
     for (int i = 0; i < 20; ++i) level.AddBoxBrush({0, 0, 0}, {8, 8, 8});
     test.build(level);
     std::string input = scratch.Path("level.bsp");
     WriteFileBytes(input, BuildLevelFile(level));
     ProgramRun run = RunProgram(KorvexProgram(), {input, scratch.Path("out.map")});
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.output, std::string(kBanner) + "--- LoadBSPFile ---\n--- SetBrushModel ---\n" + test.warnings);
+    // No entity text: the map is empty, and only the phase line follows.
+    EXPECT_EQ(run.output, std::string(kBanner) + "--- LoadBSPFile ---\n--- SetBrushModel ---\n" + test.warnings +
+                              "--- WriteMap ---\n\n");
+    EXPECT_EQ(ReadFileText(scratch.Path("out.map")), "");
   }
 }
 

@@ -1,0 +1,109 @@
+#include "geometry/winding.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "common/fatal_error.h"
+#include "common/tracked_memory.h"
+#include "geometry/precision.h"
+#include "geometry/vector_ops.h"
+
+namespace {
+
+// A second release is recognised by looking the winding up here, so storage
+// that was already given back is never read.
+std::array<Winding*, MAX_LIVE_WINDINGS> live_windings;
+int32_t num_live_windings = 0;
+
+int32_t LiveWindingSlot(const Winding* winding) {
+  for (int32_t slot = num_live_windings - 1; slot >= 0; --slot) {
+    if (live_windings[slot] == winding) return slot;
+  }
+  return -1;
+}
+
+constexpr float kHalfSize = 8192;
+
+// Step one: the axis along which the normal is largest; earlier axes win
+// ties. Only a normal that is not a number anywhere has none.
+int MajorAxis(const Vec3& normal) {
+  float best = -kHalfSize;
+  int axis = -1;
+  for (int i = 0; i < 3; ++i) {
+    float magnitude = std::fabs(normal[i]);
+    if (magnitude > best) {
+      best = magnitude;
+      axis = i;
+    }
+  }
+  if (axis < 0) FatalError("BaseWindingForPlane: no axis found");
+  return axis;
+}
+
+// (a + b) rounded, then + c rounded: the two steps by which a corner is made.
+float Corner(float org, float right, float up) { return RoundToFloat(RoundToFloat(Extended(org) + right) + Extended(up)); }
+
+}  // namespace
+
+Winding* NewWinding(int32_t point_capacity) {
+  int64_t size = int64_t{4} + int64_t{12} * point_capacity;
+  if (point_capacity < 0 || size > std::numeric_limits<int32_t>::max()) {
+    FatalError("NewWinding: cannot make a winding of %i points", point_capacity);
+  }
+  if (num_live_windings == MAX_LIVE_WINDINGS) {
+    FatalError("NewWinding: more than %i windings alive", MAX_LIVE_WINDINGS);
+  }
+  auto* winding = static_cast<Winding*>(TrackedMalloc(static_cast<int32_t>(size)));
+  std::memset(winding, 0, static_cast<size_t>(size));
+  live_windings[num_live_windings++] = winding;
+  return winding;
+}
+
+void FreeWinding(Winding* winding) {
+  int32_t slot = LiveWindingSlot(winding);
+  if (slot < 0 || static_cast<uint32_t>(winding->point_count) == FREED_WINDING_MARKER) {
+    FatalError("FreeWinding: freed a freed winding");
+  }
+  live_windings[slot] = live_windings[--num_live_windings];
+  winding->point_count = static_cast<int32_t>(FREED_WINDING_MARKER);
+  TrackedFree(winding);
+}
+
+Winding* BaseWindingForPlane(const Vec3& normal, float dist) {
+  int axis = MajorAxis(normal);
+
+  // Up is world z for planes facing mostly along x or y, world x otherwise,
+  // then made to lie in the plane.
+  Vec3 up = {0, 0, 0};
+  if (axis == 2) {
+    up.x = 1;
+  } else {
+    up.z = 1;
+  }
+  Extended v = Vec3Dot(up, normal);
+  Vec3AddScaled(up, RoundToDouble(-v), normal, up);
+  Vec3Normalize(up, up);
+
+  Vec3 org;
+  for (int i = 0; i < 3; ++i) org[i] = RoundToFloat(Extended(dist) * normal[i]);
+
+  Vec3 right;
+  Vec3Cross(up, normal, right);
+
+  for (int i = 0; i < 3; ++i) {
+    up[i] = RoundToFloat(Extended(up[i]) * kHalfSize);
+    right[i] = RoundToFloat(Extended(right[i]) * kHalfSize);
+  }
+
+  Winding* winding = NewWinding(4);
+  for (int i = 0; i < 3; ++i) {
+    winding->points[0][i] = Corner(org[i], -right[i], up[i]);
+    winding->points[1][i] = Corner(org[i], right[i], up[i]);
+    winding->points[2][i] = Corner(org[i], right[i], -up[i]);
+    winding->points[3][i] = Corner(org[i], -right[i], -up[i]);
+  }
+  winding->point_count = 4;
+  return winding;
+}

@@ -1,0 +1,172 @@
+#include "korvex/map_writer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "common/fatal_error.h"
+#include "entities/entity_table.h"
+#include "korvex/brush_model.h"
+#include "korvex/map_file.h"
+#include "korvex/side_points.h"
+#include "korvex/side_texture.h"
+#include "level/level_tables.h"
+
+std::array<int32_t, MAX_PORTAL_BRUSHES> portal_brushes;
+int32_t num_portal_brushes = 0;
+int32_t portals_written = 0;
+std::array<LevelPlane, 6> origin_brush_planes;
+
+namespace {
+
+constexpr int32_t NO_MODEL = -1;
+
+// How one entity is written: recomputed for every entity.
+struct EntityClass {
+  int32_t model_number = NO_MODEL;
+  Vec3 origin = {0, 0, 0};
+  bool rotating = false;
+  bool area_portal = false;
+};
+
+// Decimal like the standard string-to-integer conversion: leading blanks and
+// a sign, digits up to the first non-digit, 0 without digits. A number beyond
+// 32 bits is held at the nearest 32-bit value rather than left undefined.
+int32_t ReadDecimalInteger(const char* text) {
+  long value = std::strtol(text, nullptr, 10);
+  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}
+
+void StoreOriginBrushPlanes() {
+  const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (int k = 0; k < 6; ++k) origin_brush_planes[k] = {normals[k], 16, 0};
+}
+
+// A func_areaportal entity is counted here, before its block, so its warnings
+// come out ahead of anything its block prints.
+void ClassifyAreaPortal(const Entity& entity, EntityClass& result) {
+  if (std::strcmp(GetEntityValue(entity, "classname"), "func_areaportal") != 0) return;
+  result.area_portal = true;
+  if (ReadDecimalInteger(GetEntityValue(entity, "style")) != portals_written + 1) {
+    std::fputs("Warning: areaportal style/number mismatch\n", stdout);
+  }
+  if (portals_written >= num_portal_brushes) {
+    std::fputs("Warning: more areaportals than areaportal brushes\n", stdout);
+  }
+}
+
+// The world is model 0 whatever its keys say. Any other entity takes a model
+// only from a "model" value that begins with "*", and only then an origin
+// and the rotating flag.
+EntityClass ClassifyEntity(const Entity& entity, int32_t entity_index) {
+  EntityClass result;
+  if (entity_index == 0) {
+    result.model_number = 0;
+    return result;
+  }
+  const char* model = GetEntityValue(entity, "model");
+  if (model[0] == '*') {
+    result.model_number = ReadDecimalInteger(model + 1);
+    const char* origin = GetEntityValue(entity, "origin");
+    if (origin[0] != '\0') std::sscanf(origin, "%f %f %f", &result.origin.x, &result.origin.y, &result.origin.z);
+    result.rotating = std::strstr(GetEntityValue(entity, "classname"), "rotating") != nullptr;
+  }
+  ClassifyAreaPortal(entity, result);
+  return result;
+}
+
+// "model" and "origin" describe the brushes, which are written in place, so
+// they are dropped for an entity with a model; "style" numbers the area
+// portal, which its position in the file now says.
+void WritePairs(const Entity& entity, const EntityClass& entity_class) {
+  for (const EntityPair* pair = entity.pairs; pair != nullptr; pair = pair->next_pair) {
+    const char* key = pair->key_text;
+    if (entity_class.model_number != NO_MODEL && (std::strcmp(key, "model") == 0 || std::strcmp(key, "origin") == 0)) {
+      continue;
+    }
+    if (entity_class.area_portal && std::strcmp(key, "style") == 0) continue;
+    std::fprintf(map_file, "\"%s\" \"%s\"\n", key, pair->value_text);
+  }
+}
+
+void WriteBrushBlock(int32_t brush_index, int32_t contents, const Vec3& origin) {
+  std::fputs("{\n", map_file);
+  const LevelBrush& brush = brushes[brush_index];
+  int64_t end = int64_t{brush.first_side} + brush.side_count;
+  for (int64_t s = brush.first_side; s < end; ++s) {
+    const LevelBrushSide& side = brushsides[s];
+    WriteSidePoints(&planes[side.plane_index], &origin);
+    WriteSideTexture(side.texinfo, contents, side.plane_index);
+  }
+  std::fputs("}\n", map_file);
+}
+
+// Bit 15 of the low 16 contents bits, read as a signed 16-bit number, is its sign.
+bool IsAreaPortalBrush(const LevelBrush& brush) { return (brush.contents & PORTAL_CONTENTS_BIT) != 0; }
+
+void CollectPortalBrush(int32_t brush_index, int32_t model_number) {
+  if (model_number != 0) std::fputs("Warning: areaportal brush not in worldspawn\n", stdout);
+  if (num_portal_brushes == MAX_PORTAL_BRUSHES) {
+    FatalError("WriteMap: more than %i areaportal brushes", MAX_PORTAL_BRUSHES);
+  }
+  portal_brushes[num_portal_brushes++] = brush_index;
+}
+
+void WriteModelBrushes(const EntityClass& entity_class) {
+  int32_t m = entity_class.model_number;
+  for (int32_t i = 0; i < num_brushes; ++i) {
+    if (brush_model[i] != m) continue;
+    if (IsAreaPortalBrush(brushes[i])) {
+      CollectPortalBrush(i, m);
+      continue;
+    }
+    WriteBrushBlock(i, brushes[i].contents, entity_class.origin);
+    // The index in the whole brush table, so the running value stays below 100.
+    if (m == 0) std::printf("model %i: %6.3f%%\r", m, static_cast<double>(i) / num_brushes * 100);
+    std::fflush(stdout);
+  }
+  if (m == 0) {
+    std::printf("model %i: %6.3f%%\n", m, 100.0);
+  } else {
+    std::printf("model %i/%i\r", m, num_models - 1);
+  }
+}
+
+// An entity that finds no collected brush left gets none; it still takes its
+// place, so the entities after it keep theirs.
+void WriteAreaPortalBrush(const EntityClass& entity_class) {
+  if (portals_written < num_portal_brushes) {
+    int32_t b = portal_brushes[portals_written];
+    WriteBrushBlock(b, brushes[b].contents & ~PORTAL_CONTENTS_BIT, entity_class.origin);
+  }
+  ++portals_written;
+}
+
+void WriteOriginBrush(const EntityClass& entity_class) {
+  std::fputs("{\n", map_file);
+  for (const LevelPlane& plane : origin_brush_planes) {
+    WriteSidePoints(&plane, &entity_class.origin);
+    std::fputs("e1u1/origin 0 0 0 1 1\n", map_file);
+  }
+  std::fputs("}\n", map_file);
+}
+
+}  // namespace
+
+void WriteMap() {
+  StoreOriginBrushPlanes();
+  std::fputs("--- WriteMap ---\n", stdout);
+  for (int32_t e = 0; e < num_entities; ++e) {
+    const Entity& entity = entity_table[e];
+    EntityClass entity_class = ClassifyEntity(entity, e);
+    std::fputs("{\n", map_file);
+    WritePairs(entity, entity_class);
+    if (entity_class.model_number != NO_MODEL) WriteModelBrushes(entity_class);
+    if (entity_class.area_portal) WriteAreaPortalBrush(entity_class);
+    if (entity_class.rotating) WriteOriginBrush(entity_class);
+    std::fputs("}\n", map_file);
+  }
+}

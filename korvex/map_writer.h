@@ -1,0 +1,31 @@
+// Writes the loaded level back as map source: one block per entity, holding
+// its pairs and then the brushes its model owns, its area-portal brush and,
+// for rotating entities, a generated origin brush.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "level/level_records.h"
+
+// Bit 15 of a brush's contents marks an area-portal brush, which is written
+// only inside a func_areaportal block, without the bit.
+inline constexpr int32_t PORTAL_CONTENTS_BIT = 0x8000;
+
+// More area-portal brushes than this end the run.
+inline constexpr int MAX_PORTAL_BRUSHES = 1024;
+
+// Area-portal brushes in the order the brush passes meet them; the n-th
+// func_areaportal entity (counting from 0) receives entry n.
+extern std::array<int32_t, MAX_PORTAL_BRUSHES> portal_brushes;
+extern int32_t num_portal_brushes;
+extern int32_t portals_written;  // func_areaportal entities handled so far
+
+// The six faces of the 32-unit cube around (0, 0, 0) that becomes a rotating
+// entity's origin brush once moved by its origin. They are kept apart from the
+// level's plane table, so a level that fills that table still decompiles.
+extern std::array<LevelPlane, 6> origin_brush_planes;
+
+// Writes every entity of entity_table to map_file and the progress to
+// standard output. The level's references must have been checked.
+void WriteMap();

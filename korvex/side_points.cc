@@ -1,0 +1,29 @@
+#include "korvex/side_points.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "geometry/precision.h"
+#include "geometry/vector_ops.h"
+#include "geometry/winding.h"
+#include "korvex/map_file.h"
+
+float SnapCoordinate(float coordinate) {
+  if (!std::isfinite(coordinate) || std::fabs(coordinate) >= 2147483648.0f) return coordinate;
+  auto whole = static_cast<int32_t>(coordinate);
+  if (std::fabs(Extended(whole) - coordinate) < SNAP_EPSILON) return static_cast<float>(whole);
+  return coordinate;
+}
+
+void WriteSidePoints(const LevelPlane* plane, const Vec3* origin) {
+  // Every point p of the plane, moved to p + origin, lies on the plane with
+  // the same normal and this distance.
+  float moved_distance = RoundToFloat(Vec3Dot(*origin, plane->normal) + plane->distance);
+  Winding* winding = BaseWindingForPlane(plane->normal, moved_distance);
+  for (int p = 0; p < 3; ++p) {
+    const Vec3& point = winding->points[p];
+    std::fprintf(map_file, "(%g %g %g) ", static_cast<double>(SnapCoordinate(point.x)),
+                 static_cast<double>(SnapCoordinate(point.y)), static_cast<double>(SnapCoordinate(point.z)));
+  }
+  FreeWinding(winding);
+}

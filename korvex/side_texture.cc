@@ -1,0 +1,94 @@
+#include "korvex/side_texture.h"
+
+#include <cmath>
+
+#include "geometry/precision.h"
+#include "geometry/vector_ops.h"
+#include "korvex/map_file.h"
+#include "korvex/texture_axes.h"
+#include "level/level_tables.h"
+
+namespace {
+
+// The 64-bit value of pi, widened, is the divisor that turns the angle into degrees.
+constexpr Extended kPi = 3.141592653589793;
+
+// The component that a base axis selects: x if it points to +x, else y if it
+// points to +y, else z.
+int AxisIndex(const Vec3& base) { return base.x > 0 ? 0 : base.y > 0 ? 1 : 2; }
+
+// A zero on either side never matches.
+bool OppositeSigns(double a, double b) { return (a > 0 && b < 0) || (a < 0 && b > 0); }
+bool SameSign(double a, double b) { return (a > 0 && b > 0) || (a < 0 && b < 0); }
+
+bool RowHasADirection(const Vec3& row) {
+  return std::isfinite(row.x) && std::isfinite(row.y) && std::isfinite(row.z) && Vec3Length(row) > 0;
+}
+
+double ScaleOfRow(const Vec3& row) {
+  return RowHasADirection(row) ? RoundToDouble(Extended(1) / Vec3Length(row)) : 1.0;
+}
+
+// The angle between the normalised s row and the s base, between -pi and 0.
+Extended AngleOfRow(const Vec3& s_axis, const Vec3& s_base) {
+  if (!RowHasADirection(s_axis)) return 0;
+  Vec3 direction;
+  Vec3Normalize(s_axis, direction);
+  double cosine = RoundToDouble(Vec3Dot(direction, s_base));
+  Extended angle = -Extended(std::acos(cosine));
+  return std::isnan(angle) ? 0 : angle;
+}
+
+struct DesignerFields {
+  int32_t rotation;
+  double s_scale;
+  double t_scale;
+};
+
+DesignerFields RecoverFields(const LevelTexInfo& projection, const LevelPlane& plane) {
+  Vec3 s_base;
+  Vec3 t_base;
+  ChooseTextureAxes(plane, s_base, t_base);
+  int s_index = AxisIndex(s_base);
+  int t_index = AxisIndex(t_base);
+
+  DesignerFields fields;
+  fields.s_scale = ScaleOfRow(projection.s_axis);
+  fields.t_scale = ScaleOfRow(projection.t_axis);
+
+  Extended angle = AngleOfRow(projection.s_axis, s_base);
+  double sine = std::sin(RoundToDouble(angle));
+  double cosine = std::cos(RoundToDouble(angle));
+  // The product by 180 first, then the quotient; truncated toward zero.
+  fields.rotation = static_cast<int32_t>(angle * 180 / kPi);
+
+  const Vec3& s_axis = projection.s_axis;
+  const Vec3& t_axis = projection.t_axis;
+  if (OppositeSigns(cosine, s_axis[s_index]) || OppositeSigns(sine, s_axis[t_index])) {
+    fields.s_scale = -fields.s_scale;
+  }
+  if (OppositeSigns(sine, t_axis[s_index]) || SameSign(cosine, t_axis[t_index])) {
+    fields.t_scale = -fields.t_scale;
+  }
+  return fields;
+}
+
+}  // namespace
+
+void WriteSideTexture(int32_t texinfo_index, int32_t contents, int32_t plane_index) {
+  const LevelTexInfo& projection = texinfo[texinfo_index == -1 ? 0 : texinfo_index];
+  DesignerFields fields = RecoverFields(projection, planes[plane_index]);
+
+  // A name that fills its 32 bytes has no terminator; nothing past it is read.
+  const char* name = projection.texture_name;
+  auto s_offset = static_cast<double>(projection.s_offset);
+  auto t_offset = static_cast<double>(projection.t_offset);
+  auto rotation = static_cast<double>(fields.rotation);
+  if (contents == 1 && projection.surface_flags == 0 && projection.surface_value == 0) {
+    std::fprintf(map_file, "%.32s %g %g %g %g %g\n", name, s_offset, t_offset, rotation, fields.s_scale,
+                 fields.t_scale);
+  } else {
+    std::fprintf(map_file, "%.32s %g %g %g %g %g %i %i %i\n", name, s_offset, t_offset, rotation, fields.s_scale,
+                 fields.t_scale, contents, projection.surface_flags, projection.surface_value);
+  }
+}

@@ -1,0 +1,18 @@
+// Turns a brush side's texture projection back into the fields a level
+// designer types: name, offsets, rotation and scales, then contents, flags
+// and value for special surfaces. Completes the side line begun by the points.
+#pragma once
+
+#include <cstdint>
+
+// Writes the texture part of a side line to map_file and ends the line.
+// texinfo_index -1 takes every value from the first projection record. The
+// indices must already have been checked against the level's tables.
+//
+// A projection row of zero length, or with a component that is not a finite
+// number, has no scale or angle of its own. Such a row is written with scale
+// 1 (before the sign rules), and an s row like that with rotation 0, as if
+// the angle were 0. The same angle of 0 stands in when an s row is so short
+// that the reciprocal of its length overflows a float and its direction is
+// lost. No side line ever holds "inf" or "nan" for a rotation or a scale.
+void WriteSideTexture(int32_t texinfo_index, int32_t contents, int32_t plane_index);
