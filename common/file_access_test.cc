@@ -109,18 +109,6 @@ TEST(OpenForWriting, UnwritablePlaceNamesThePath) {
   std::string path = scratch.Path("no/such/dir/out.map");
   EXPECT_EQ(StdoutOfStop([&] { OpenForWriting(path.c_str()); }),
             std::string(kFrame) + "Error opening " + path + ": " + std::strerror(ENOENT) + "\n");
-  EXPECT_EQ(StdoutOfStop([&] { OpenForWritingText(path.c_str()); }),
-            std::string(kFrame) + "Error opening " + path + ": " + std::strerror(ENOENT) + "\n");
-}
-
-TEST(OpenForWritingText, TruncatesAnExistingFile) {
-  ScratchDir scratch;
-  std::string path = scratch.Path("out.map");
-  WriteFileText(path, "an earlier, longer map\n");
-  std::FILE* stream = OpenForWritingText(path.c_str());
-  std::fputs("{\n}\n", stream);
-  std::fclose(stream);
-  EXPECT_EQ(ReadFileText(path), "{\n}\n");
 }
 
 }  // namespace

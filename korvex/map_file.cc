@@ -1,15 +1,13 @@
 #include "korvex/map_file.h"
 
-#include "common/fatal_error.h"
-#include "common/file_access.h"
+#include "common/atomic_output.h"
 
 std::FILE* map_file = nullptr;
 
-void OpenMapFile(const char* path) { map_file = OpenForWritingText(path); }
+void OpenMapFile(const char* path) { map_file = BeginOutput(path, "wt"); }
 
 void CloseMapFile() {
-  bool failed = std::ferror(map_file) != 0;
-  if (std::fclose(map_file) != 0) failed = true;
+  std::FILE* finished = map_file;
   map_file = nullptr;
-  if (failed) FatalError("File write failure");
+  FinishOutput(finished);
 }

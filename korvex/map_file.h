@@ -6,10 +6,11 @@
 
 extern std::FILE* map_file;
 
-// Creates (or truncates) the map file at path as a text stream; a failure
-// ends the run with "Error opening ...".
+// Starts the map file at path as a text stream. The map is written beside the
+// target and takes its place only when complete; a failure to start ends the
+// run with "Error opening ...".
 void OpenMapFile(const char* path);
 
-// Closes map_file; a write that failed on the way ends the run with
-// "File write failure" instead of a finished run.
+// Finishes map_file and puts it in place; a write that failed on the way ends
+// the run with "File write failure" instead of a finished run.
 void CloseMapFile();

@@ -47,13 +47,15 @@ struct MapRun {
   int exit_status;
   std::string output;  // standard output after the banner
   std::string map;
+  bool map_written;
 };
 
 MapRun RunKorvex(const TestLevel& level) {
   ScratchDir scratch;
   WriteFileBytes(scratch.Path("level.bsp"), BuildLevelFile(level));
   ProgramRun run = RunProgram(KorvexProgram(), {scratch.Path("level.bsp"), scratch.Path("out.map")});
-  MapRun result{run.exit_status, run.output, ReadFileText(scratch.Path("out.map"))};
+  bool written = std::filesystem::exists(scratch.Path("out.map"));
+  MapRun result{run.exit_status, run.output, written ? ReadFileText(scratch.Path("out.map")) : "", written};
   EXPECT_EQ(result.output.substr(0, sizeof kBanner - 1), kBanner);
   result.output.erase(0, sizeof kBanner - 1);
   return result;
@@ -275,6 +277,7 @@ TEST(KorvexMap, MoreThanTheAreaPortalLimitStopsTheRun) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.output,
             std::string(kPhases) + "--- WriteMap ---\n" + kFrame + "WriteMap: more than 1024 areaportal brushes\n");
+  EXPECT_FALSE(run.map_written) << "a stopped run left a partial map";
 }
 
 struct BadReferenceCase {

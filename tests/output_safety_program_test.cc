@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +30,19 @@ std::vector<std::string> FilesIn(const std::string& directory) {
 
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A level whose map is about 100 KiB, well over the file size limit below.
+std::vector<uint8_t> LevelWithALargeMap() {
+  TestLevel level = SampleLevel();
+  std::vector<uint16_t> extra;
+  for (int i = 0; i < 200; ++i) {
+    float x = static_cast<float>(i * 8);
+    extra.push_back(static_cast<uint16_t>(level.AddBoxBrush({x, 0, 0}, {x + 4, 4, 4})));
+  }
+  int world = level.AddLeaf(extra);
+  level.nodes[0].children[1] = LeafReference(world);
+  return BuildLevelFile(level);
 }
 
 // A level of about 200 KiB, well over the file size limit below.
@@ -60,6 +74,17 @@ TEST(OutputSafety, PellixOnAFullDiskKeepsTheEarlierOutput) {
   EXPECT_EQ(FilesIn(scratch.path()), (std::vector<std::string>{"in.bsp", "out.bsp"}));
 }
 
+TEST(OutputSafety, KorvexOnAFullDiskKeepsTheEarlierMap) {
+  ScratchDir scratch;
+  WriteFileBytes(scratch.Path("in.bsp"), LevelWithALargeMap());
+  WriteFileText(scratch.Path("out.map"), "earlier map\n");
+  ProgramRun run = RunProgram(KorvexProgram(), {"in.bsp", "out.map"}, FullDiskAfter(16, scratch.path()));
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_TRUE(EndsWith(run.output, kWriteFailure)) << run.output;
+  EXPECT_EQ(ReadFileText(scratch.Path("out.map")), "earlier map\n");
+  EXPECT_EQ(FilesIn(scratch.path()), (std::vector<std::string>{"in.bsp", "out.map"}));
+}
+
 TEST(OutputSafety, PellixInPlaceOnAFullDiskKeepsTheLevel) {
   ScratchDir scratch;
   std::vector<uint8_t> level = LargeLevel();
@@ -85,6 +110,33 @@ TEST(OutputSafety, PellixInPlaceReplacesTheLevel) {
   EXPECT_EQ(ReadFileBytes(scratch.Path("level.bsp")), ReadFileBytes(scratch.Path("expected.bsp")));
   EXPECT_NE(ReadFileBytes(scratch.Path("level.bsp")), level);
   EXPECT_EQ(FilesIn(scratch.path()), (std::vector<std::string>{"copy.bsp", "expected.bsp", "level.bsp"}));
+}
+
+TEST(OutputSafety, KorvexStoppingWhileWritingLeavesTheEarlierMap) {
+  ScratchDir scratch;
+  TestLevel level = SampleLevel();
+  level.planes[level.brushsides[level.brushes.back().first_side].plane_index].normal = {NAN, NAN, NAN};
+  WriteFileBytes(scratch.Path("in.bsp"), BuildLevelFile(level));
+  WriteFileText(scratch.Path("out.map"), "earlier map\n");
+  RunOptions options;
+  options.working_directory = scratch.path();
+  ProgramRun run = RunProgram(KorvexProgram(), {"in.bsp", "out.map"}, options);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_TRUE(EndsWith(run.output, "\n************ ERROR ************\nBaseWindingForPlane: no axis found\n"))
+      << run.output;
+  EXPECT_EQ(ReadFileText(scratch.Path("out.map")), "earlier map\n");
+  EXPECT_EQ(FilesIn(scratch.path()), (std::vector<std::string>{"in.bsp", "out.map"}));
+}
+
+TEST(OutputSafety, KorvexIntoAMissingFolderNamesTheTarget) {
+  ScratchDir scratch;
+  WriteFileBytes(scratch.Path("in.bsp"), LevelWithALargeMap());
+  std::string target = scratch.Path("absent/out.map");
+  ProgramRun run = RunProgram(KorvexProgram(), {scratch.Path("in.bsp"), target});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_TRUE(EndsWith(run.output, "\n************ ERROR ************\nError opening " + target + ": " +
+                                       std::strerror(ENOENT) + "\n"))
+      << run.output;
 }
 
 TEST(OutputSafety, PellixIntoAMissingFolderNamesTheTarget) {
