@@ -1,0 +1,52 @@
+// Fuzz target: the whole korvex pipeline after argument checking, on an
+// arbitrary level file: loading, entity text, ownership, the reference check
+// and the map writer.
+#include <cstddef>
+#include <cstdint>
+
+#include "common/tracked_memory.h"
+#include "entities/entity_table.h"
+#include "entities/script_tokenizer.h"
+#include "fuzz/fuzz_support.h"
+#include "korvex/brush_model.h"
+#include "korvex/level_check.h"
+#include "korvex/map_file.h"
+#include "korvex/map_writer.h"
+#include "level/level_load.h"
+#include "level/level_tables.h"
+
+namespace {
+
+void ResetKorvexState() {
+  ClearLevelTables();
+  ClearEntityTable();
+  ResetScriptTokenizer();
+  brush_model.fill(0);
+  num_portal_brushes = 0;
+  portals_written = 0;
+  map_file = nullptr;
+  ReleaseAllTrackedMemory();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  SilenceStandardOutput();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string input = WriteInputFile(data, size);
+  std::string output = ScratchFile("output.map");
+  RunUntilStop([&] {
+    LoadBSPFile(input.c_str());
+    ParseEntityLump();
+    SetBrushModel();
+    CheckLevelReferences();
+    OpenMapFile(output.c_str());
+    WriteMap();
+    CloseMapFile();
+  });
+  ResetKorvexState();
+  return 0;
+}
