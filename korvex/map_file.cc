@@ -4,7 +4,15 @@
 
 std::FILE* map_file = nullptr;
 
-void OpenMapFile(const char* path) { map_file = BeginOutput(path, "wt"); }
+namespace {
+// A large map is written in few, large writes.
+char map_file_buffer[1 << 16];
+}  // namespace
+
+void OpenMapFile(const char* path) {
+  map_file = BeginOutput(path, "wt");
+  std::setvbuf(map_file, map_file_buffer, _IOFBF, sizeof map_file_buffer);
+}
 
 void CloseMapFile() {
   std::FILE* finished = map_file;

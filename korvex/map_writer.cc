@@ -1,5 +1,6 @@
 #include "korvex/map_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,10 +116,30 @@ void CollectPortalBrush(int32_t brush_index, int32_t model_number) {
   portal_brushes[num_portal_brushes++] = brush_index;
 }
 
+// The brushes of each model, each group in brush-table order, so that a
+// model's pass visits only its own brushes: with a thousand brush models the
+// cost stays linear in the size of the level. The owners come from
+// brush_model, which holds only numbers of loaded models (or 0 when there are
+// none), so a group past them is empty.
+std::array<int32_t, MAX_MAP_MODELS + 1> model_brushes_start;
+std::array<int32_t, MAX_MAP_BRUSHES> model_brushes;
+
+void GroupBrushesByModel() {
+  model_brushes_start.fill(0);
+  for (int32_t i = 0; i < num_brushes; ++i) ++model_brushes_start[brush_model[i] + 1];
+  for (int32_t m = 0; m < MAX_MAP_MODELS; ++m) model_brushes_start[m + 1] += model_brushes_start[m];
+  std::array<int32_t, MAX_MAP_MODELS> next;
+  std::copy(model_brushes_start.begin(), model_brushes_start.end() - 1, next.begin());
+  for (int32_t i = 0; i < num_brushes; ++i) model_brushes[next[brush_model[i]]++] = i;
+}
+
 void WriteModelBrushes(const EntityClass& entity_class) {
   int32_t m = entity_class.model_number;
-  for (int32_t i = 0; i < num_brushes; ++i) {
-    if (brush_model[i] != m) continue;
+  bool grouped = m >= 0 && m < MAX_MAP_MODELS;
+  int32_t first = grouped ? model_brushes_start[m] : 0;
+  int32_t end = grouped ? model_brushes_start[m + 1] : 0;
+  for (int32_t k = first; k < end; ++k) {
+    int32_t i = model_brushes[k];
     if (IsAreaPortalBrush(brushes[i])) {
       CollectPortalBrush(i, m);
       continue;
@@ -158,6 +179,7 @@ void WriteOriginBrush(const EntityClass& entity_class) {
 
 void WriteMap() {
   StoreOriginBrushPlanes();
+  GroupBrushesByModel();
   std::fputs("--- WriteMap ---\n", stdout);
   for (int32_t e = 0; e < num_entities; ++e) {
     const Entity& entity = entity_table[e];

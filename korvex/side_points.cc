@@ -7,6 +7,7 @@
 #include "geometry/vector_ops.h"
 #include "geometry/winding.h"
 #include "korvex/map_file.h"
+#include "korvex/map_line.h"
 
 float SnapCoordinate(float coordinate) {
   if (!std::isfinite(coordinate) || std::fabs(coordinate) >= 2147483648.0f) return coordinate;
@@ -20,10 +21,18 @@ void WriteSidePoints(const LevelPlane* plane, const Vec3* origin) {
   // the same normal and this distance.
   float moved_distance = RoundToFloat(Vec3Dot(*origin, plane->normal) + plane->distance);
   Winding* winding = BaseWindingForPlane(plane->normal, moved_distance);
+  MapLine line;
   for (int p = 0; p < 3; ++p) {
+    // "(%g %g %g) "
     const Vec3& point = winding->points[p];
-    std::fprintf(map_file, "(%g %g %g) ", static_cast<double>(SnapCoordinate(point.x)),
-                 static_cast<double>(SnapCoordinate(point.y)), static_cast<double>(SnapCoordinate(point.z)));
+    line.Char('(');
+    line.General(static_cast<double>(SnapCoordinate(point.x)));
+    line.Char(' ');
+    line.General(static_cast<double>(SnapCoordinate(point.y)));
+    line.Char(' ');
+    line.General(static_cast<double>(SnapCoordinate(point.z)));
+    line.Text(") ", 2);
   }
+  line.WriteTo(map_file);
   FreeWinding(winding);
 }

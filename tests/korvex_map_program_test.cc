@@ -93,6 +93,14 @@ TEST(KorvexMap, WritesTheWorldAndEntitiesWithAndWithoutBrushModels) {
        std::string("{\n\"style\" \"3\"\n\"classname\" \"func_areaportal\"\n{\n") + kUp16 + "}\n{\n" + kEast32 +
            kUp16 + "}\n}\n",
        "--- WriteMap ---\nmodel 0:  0.000%\rmodel 0: 50.000%\rmodel 0: 100.000%\n\n"},
+      {"a level without models: every brush stays with the world",
+       [](TestLevel& level) {
+         level.AddBrush({Side(0)});
+         level.AddBrush({Side(1), Side(0)});
+         level.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
+       },
+       std::string("{\n\"classname\" \"worldspawn\"\n{\n") + kUp16 + "}\n{\n" + kEast32 + kUp16 + "}\n}\n",
+       "--- WriteMap ---\nmodel 0:  0.000%\rmodel 0: 50.000%\rmodel 0: 100.000%\n\n"},
       {"a brush model displaced by its origin, without its model and origin pairs",
        [](TestLevel& level) {
          level.AddBrush({Side(0)});

@@ -1,0 +1,136 @@
+#include "common/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string General(double value) {
+  char text[kGeneralTextMax];
+  return std::string(text, FormatGeneral(text, value));
+}
+
+std::string Printf(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// The values that decide between the two forms, round at the sixth digit, or
+// have no ordinary decimal form at all.
+std::vector<double> EdgeValues() {
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                1,
+                                -1,
+                                0.5,
+                                8192,
+                                -8192,
+                                63.996,
+                                64.004,
+                                2.995,
+                                -2.995,
+                                0.0001,
+                                0.00009999995,
+                                0.000099999949,
+                                1e-5,
+                                999999,
+                                999999.5,
+                                999999.4,
+                                1e6,
+                                123456.5,  // an exact tie at the sixth digit
+                                1234565,   // another exact tie
+                                1234575,
+                                2.5e-5,
+                                0.125,
+                                1.0000005,
+                                3.141592653589793,
+                                -180,
+                                -29,
+                                1e100,
+                                -1e-100,
+                                1.7976931348623157e308,
+                                2.2250738585072014e-308,
+                                4.9406564584124654e-324,
+                                1e-310,
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN(),
+                                -std::numeric_limits<double>::quiet_NaN()};
+  for (int exponent = -12; exponent <= 12; ++exponent) {
+    double power = std::pow(10.0, exponent);
+    for (double mantissa : {1.0, 9.999995, 9.9999949, 5.0, 1.5, 2.25}) values.push_back(mantissa * power);
+  }
+  return values;
+}
+
+TEST(FormatGeneral, MatchesPrintfOnEdgeValues) {
+  for (double value : EdgeValues()) {
+    EXPECT_EQ(General(value), Printf("%g", value)) << "bits " << std::bit_cast<uint64_t>(value);
+    EXPECT_EQ(General(-value), Printf("%g", -value)) << "bits " << std::bit_cast<uint64_t>(-value);
+  }
+}
+
+// Floats widened to double are what the map writer prints: every exponent,
+// random mantissas, and a sweep of values near whole numbers.
+TEST(FormatGeneral, MatchesPrintfOnManyFloats) {
+  std::mt19937 random(2026);
+  for (int i = 0; i < 400000; ++i) {
+    auto bits = static_cast<uint32_t>(random());
+    double value = static_cast<double>(std::bit_cast<float>(bits));
+    ASSERT_EQ(General(value), Printf("%g", value)) << "float bits " << bits;
+  }
+  for (int whole = -9000; whole <= 9000; whole += 7) {
+    for (float offset : {-0.01f, -0.004f, 0.0f, 0.004f, 0.3333333f, 0.5f}) {
+      double value = static_cast<double>(static_cast<float>(whole) + offset);
+      ASSERT_EQ(General(value), Printf("%g", value)) << value;
+    }
+  }
+}
+
+TEST(FormatGeneral, MatchesPrintfOnManyDoubles) {
+  std::mt19937_64 random(38);
+  for (int i = 0; i < 200000; ++i) {
+    double value = std::bit_cast<double>(random());
+    ASSERT_EQ(General(value), Printf("%g", value)) << "bits " << std::bit_cast<uint64_t>(value);
+  }
+}
+
+// The range that is printed without an exponent, densely: random mantissas
+// at every binary exponent from below 1e-4 to above 1e6.
+TEST(FormatGeneral, MatchesPrintfAcrossTheFixedRange) {
+  std::mt19937_64 random(512);
+  for (int exponent = -16; exponent <= 22; ++exponent) {
+    for (int i = 0; i < 20000; ++i) {
+      double value = std::ldexp(1.0 + static_cast<double>(random() >> 12) / 4503599627370496.0, exponent);
+      ASSERT_EQ(General(value), Printf("%g", value)) << "bits " << std::bit_cast<uint64_t>(value);
+      ASSERT_EQ(General(-value), Printf("%g", -value)) << "bits " << std::bit_cast<uint64_t>(value);
+    }
+  }
+  // Values one unit in the last place either side of every six-digit rounding
+  // boundary that a float can come near.
+  for (double boundary : {0.000099999950000000004, 0.99999950000000004, 9.9999950000000004, 99999.95, 999999.5,
+                          0.00012345650000000001, 1.2345650000000001, 123.4565, 0.5000005, 2.5000005}) {
+    for (double value = std::nextafter(boundary, 0.0), step = 0; step < 3; ++step, value = std::nextafter(value, 2e6)) {
+      ASSERT_EQ(General(value), Printf("%g", value)) << "bits " << std::bit_cast<uint64_t>(value);
+    }
+  }
+}
+
+TEST(FormatInteger, MatchesPrintf) {
+  for (int32_t value : {0, 1, -1, 32768, -32769, 2147483647, -2147483647 - 1, 512, 8}) {
+    char text[12];
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%i", value);
+    EXPECT_EQ(std::string(text, FormatInteger(text, value)), expected);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// One line of map text, built in a fixed buffer and written with one call, so
+// that the millions of numbers in a large map skip printf's slow path. Every
+// piece reads exactly as the printf conversion named beside it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "common/number_text.h"
+
+class MapLine {
+ public:
+  void Text(const char* text, size_t length) {  // "%.*s"
+    RequireRoom(length);
+    std::memcpy(text_ + length_, text, length);
+    length_ += length;
+  }
+  void Char(char c) {
+    RequireRoom(1);
+    text_[length_++] = c;
+  }
+  void General(double value) {  // "%g"
+    RequireRoom(kGeneralTextMax);
+    length_ = static_cast<size_t>(FormatGeneral(text_ + length_, value) - text_);
+  }
+  void Integer(int32_t value) {  // "%i"
+    RequireRoom(11);
+    length_ = static_cast<size_t>(FormatInteger(text_ + length_, value) - text_);
+  }
+  // Writes the line so far to stream and empties it.
+  void WriteTo(std::FILE* stream) {
+    std::fwrite(text_, 1, length_, stream);
+    length_ = 0;
+  }
+
+ private:
+  // Room for the longest side line: a 32-byte name, five numbers of at most
+  // 16 bytes, three integers and the separators; points need less.
+  static constexpr size_t kCapacity = 256;
+  void RequireRoom(size_t more) const {
+    if (length_ + more > kCapacity) Overflow();
+  }
+  [[noreturn]] static void Overflow();
+
+  char text_[kCapacity];
+  size_t length_ = 0;
+};
