@@ -3,7 +3,9 @@
 // every side's points on the side's plane moved by the entity's origin.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -70,12 +72,22 @@ std::vector<ExpectedEntity> ExpectedEntities() {
   return expected;
 }
 
+// What the run checked, for the report at its end.
+struct CheckTotals {
+  long sides = 0;
+  double largest_deviation = 0;
+};
+CheckTotals totals;
+
 void ExpectOnPlane(const MapSide& side, const LevelPlane& plane, const Vec3& origin) {
+  ++totals.sides;
   double normal[3] = {plane.normal.x, plane.normal.y, plane.normal.z};
   double moved = plane.distance + normal[0] * origin.x + normal[1] * origin.y + normal[2] * origin.z;
   for (const auto& point : side.points) {
     for (double c : point) EXPECT_TRUE(std::isfinite(c));
-    EXPECT_NEAR(DistanceFromPlane(point, normal, moved), 0, kTolerance);
+    double deviation = std::fabs(DistanceFromPlane(point, normal, moved));
+    totals.largest_deviation = std::max(totals.largest_deviation, deviation);
+    EXPECT_NEAR(deviation, 0, kTolerance);
   }
   EXPECT_EQ(side.texture_fields.find("nan"), std::string::npos) << side.texture_fields;
   EXPECT_EQ(side.texture_fields.find("inf"), std::string::npos) << side.texture_fields;
@@ -124,6 +136,9 @@ TEST(KorvexRealLevels, DecompileWithEveryBrushInPlaceAndOnItsPlanes) {
       }
     }
   }
+  std::printf("checked %zu real levels, %ld sides; largest distance of a point from its plane: %g\n",
+              level_paths.size(), totals.sides, totals.largest_deviation);
+  RecordProperty("sides_checked", std::to_string(totals.sides));
 }
 
 }  // namespace
