@@ -10,6 +10,7 @@
 #include "testing/captured_stop.h"
 #include "testing/level_builder.h"
 #include "testing/scratch_dir.h"
+#include "testing/text_mode.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST(OpenForWritingText, TruncatesAnExistingFile) {
   std::FILE* stream = OpenForWritingText(path.c_str());
   std::fputs("{\n}\n", stream);
   std::fclose(stream);
-  EXPECT_EQ(ReadFileText(path), "{\n}\n");
+  EXPECT_EQ(ReadTextModeFile(path), "{\n}\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "testing/level_builder.h"
 #include "testing/run_program.h"
 #include "testing/scratch_dir.h"
+#include "testing/text_mode.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ MapRun RunKorvex(const TestLevel& level) {
   ScratchDir scratch;
   WriteFileBytes(scratch.Path("level.bsp"), BuildLevelFile(level));
   ProgramRun run = RunProgram(KorvexProgram(), {scratch.Path("level.bsp"), scratch.Path("out.map")});
-  MapRun result{run.exit_status, run.output, ReadFileText(scratch.Path("out.map"))};
+  MapRun result{run.exit_status, run.output, ReadTextModeFile(scratch.Path("out.map"))};
   EXPECT_EQ(result.output.substr(0, sizeof kBanner - 1), kBanner);
   result.output.erase(0, sizeof kBanner - 1);
   return result;
