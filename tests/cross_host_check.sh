@@ -9,7 +9,7 @@
 #
 # The levels are the sample level, the generated ones of make_test_levels and,
 # when they are there, the real levels in REAL_LEVELS (by default
-# ../shared/levels beside the repository).
+# ../shared/levels beside the repository, or ../../shared/levels).
 # Each cross build runs its programs through the emulator it was configured with.
 set -euo pipefail
 
@@ -68,7 +68,17 @@ levels="$work/levels"
 mkdir -p "$levels"
 "$native/testing/make_sample_level" "$levels/sample.bsp"
 "$native/testing/make_test_levels" "$levels"
-shared_levels=${4:-$source_dir/../shared/levels}
+# Without REAL_LEVELS the folder is looked for where the build looks for it:
+# beside the repository, or one level further up for a worktree in a folder
+# of its own.
+if [ $# -ge 4 ]; then
+  shared_levels=$4
+else
+  shared_levels=$source_dir/../shared/levels
+  for candidate in "$source_dir/../shared/levels" "$source_dir/../../shared/levels"; do
+    if [ -d "$candidate" ]; then shared_levels=$candidate; break; fi
+  done
+fi
 if compgen -G "$shared_levels/*.bsp" >/dev/null; then
   cp "$shared_levels"/*.bsp "$levels/"
 else
