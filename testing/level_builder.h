@@ -1,6 +1,7 @@
-// Builds level files for tests: typed records in, file bytes out, and reads
-// records back out of level files. The layout can be bent (lump order, directory entries, header words, trailing bytes) to
-// make the malformed shapes that the loader must refuse.
+// Builds level files for tests: typed records in, file bytes out, and the
+// records read back out of level files. The layout can be bent (lump order,
+// directory entries, header words, trailing bytes) to make the malformed
+// shapes that the loader must refuse.
 #pragma once
 
 #include <cstdint>

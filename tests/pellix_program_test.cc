@@ -30,7 +30,6 @@ std::string Syntax(const std::string& program) {
          " input.bsp output.bsp\n\n Removes texinfo information from input.bsp and writes output.bsp.\n";
 }
 
-
 std::vector<int16_t> SideTexinfos(const std::vector<uint8_t>& file) {
   std::vector<int16_t> indices;
   for (const LevelBrushSide& side : LumpRecordsOf<LevelBrushSide>(file, LUMP_BRUSHSIDES)) {
