@@ -10,8 +10,15 @@
 #include <system_error>
 
 #ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <io.h>
 #include <process.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -55,7 +62,13 @@ int ProcessNumber() { return _getpid(); }
 void CloseDescriptor(int descriptor) { _close(descriptor); }
 int SyncToDisk(int descriptor) { return _commit(descriptor); }
 void CopyPermissions(int, const fs::path&) {}
-void SyncDirectory(const fs::path&) {}
+
+// The move replaces an existing target in one step and returns only once it
+// is on disk. The narrow names are read in the same code page as the C
+// runtime's _open that created the temporary file.
+bool ReplaceTarget(const std::string& temporary, const std::string& target) {
+  return MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
 #else
 // A new file gets 0666 less the umask, as a plain open for writing would.
 int CreateExclusive(const std::string& path, bool) {
@@ -77,6 +90,14 @@ void SyncDirectory(const fs::path& directory) {
   if (descriptor < 0) return;
   fsync(descriptor);
   close(descriptor);
+}
+
+bool ReplaceTarget(const std::string& temporary, const std::string& target) {
+  std::error_code error;
+  fs::rename(temporary, target, error);
+  if (error) return false;
+  SyncDirectory(fs::path(target).parent_path());
+  return true;
 }
 #endif
 
@@ -136,10 +157,7 @@ void FinishOutput(std::FILE* stream) {
     SetFatalCleanup(nullptr);
     return;
   }
-  std::error_code error;
-  fs::rename(pending.temporary_path, pending.target_path, error);
-  if (error) FatalError("File write failure");
-  SyncDirectory(fs::path(pending.target_path).parent_path());
+  if (!ReplaceTarget(pending.temporary_path, pending.target_path)) FatalError("File write failure");
   pending = PendingOutput{};
   SetFatalCleanup(nullptr);
 }

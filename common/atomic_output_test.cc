@@ -15,6 +15,7 @@
 #include "testing/captured_stop.h"
 #include "testing/level_builder.h"
 #include "testing/scratch_dir.h"
+#include "testing/text_mode.h"
 
 namespace fs = std::filesystem;
 
@@ -46,7 +47,7 @@ TEST(AtomicOutput, ReplacesAnExistingTarget) {
   ScratchDir scratch;
   WriteFileText(scratch.Path("out.map"), "a much longer earlier content\n");
   WriteWhole(scratch.Path("out.map"), "new\n", "wt");
-  EXPECT_EQ(ReadFileText(scratch.Path("out.map")), "new\n");
+  EXPECT_EQ(ReadTextModeFile(scratch.Path("out.map")), "new\n");
 }
 
 TEST(AtomicOutput, AStopBeforeFinishingKeepsTheTargetAndRemovesTheTemporaryFile) {

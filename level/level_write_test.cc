@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -153,10 +154,14 @@ TEST_F(LevelWrite, RealLevelsKeepEveryLumpAndRewriteToTheSameBytes) {
   }
 }
 
-// What a big-endian host sees: each converted field reversed from the value
-// held in memory, and the header's words too.
-int32_t BigEndianWord(const std::vector<uint8_t>& bytes, size_t offset) {
-  return ReverseBytes32(ReadLittle32(bytes, offset));
+// A header word written through the reversing conversions: its bytes are the
+// value reversed from host order. On a little-endian host that is what a
+// big-endian host writes; on a big-endian host it is the file order itself.
+int32_t ReversedWord(const std::vector<uint8_t>& bytes, size_t offset) {
+  if (offset + 4 > bytes.size()) throw std::out_of_range("no header word at " + std::to_string(offset));
+  int32_t stored;
+  std::memcpy(&stored, bytes.data() + offset, 4);
+  return ReverseBytes32(stored);
 }
 
 std::vector<uint8_t> UsedBytes(int lump) {
@@ -169,12 +174,17 @@ std::vector<uint8_t> UsedBytes(int lump) {
 TEST_F(LevelWrite, BigEndianPathLeavesEveryConvertedFieldInFileOrder) {
   RandomLevelFile generated = RandomLevel(11);
   generated.level.SetClusterCount(3);
-  for (int word = 1; word <= 6; ++word) std::memcpy(&generated.level.visdata[4 * word], &word, 4);
+  // Words 1 to 6 of the cluster table hold 1 to 6, stored little-endian as a
+  // level file holds them.
+  for (int word = 1; word <= 6; ++word) {
+    int32_t stored = LittleToHost32(word);
+    std::memcpy(&generated.level.visdata[4 * word], &stored, 4);
+  }
   generated.level.visdata.push_back(0x77);
   LoadBSPFile(Save(BuildLevelFile(generated.level, generated.layout)).c_str());
 
-  // In memory the tables hold the values; file order on a big-endian host is
-  // every field reversed.
+  // In memory the tables hold the values in host order; the reversing
+  // conversions leave every field turned around, in memory and in the file.
   std::vector<std::vector<uint8_t>> expected;
   for (int lump = 0; lump < LEVEL_LUMP_COUNT; ++lump) {
     std::vector<uint8_t> bytes = UsedBytes(lump);
@@ -196,13 +206,13 @@ TEST_F(LevelWrite, BigEndianPathLeavesEveryConvertedFieldInFileOrder) {
   WriteBSPFileWith<ReversedByteOrder>(output.c_str());
   std::vector<uint8_t> written = ReadFileBytes(output);
 
-  EXPECT_EQ(BigEndianWord(written, 0), LEVEL_MAGIC);
-  EXPECT_EQ(BigEndianWord(written, 4), 38);
+  EXPECT_EQ(ReversedWord(written, 0), LEVEL_MAGIC);
+  EXPECT_EQ(ReversedWord(written, 4), 38);
   int32_t position = LEVEL_HEADER_SIZE;
   for (int lump : kExpectedOrder) {
     SCOPED_TRACE(LumpTableFor(lump).name);
-    int32_t offset = BigEndianWord(written, 8 + 8 * lump);
-    int32_t length = BigEndianWord(written, 12 + 8 * lump);
+    int32_t offset = ReversedWord(written, 8 + 8 * lump);
+    int32_t length = ReversedWord(written, 12 + 8 * lump);
     ASSERT_EQ(offset, position);
     if (lump == LUMP_RESERVED) {
       EXPECT_EQ(length, 0);
@@ -242,7 +252,9 @@ TEST_F(LevelWrite, DeviceThatRefusesDataStopsWithAWriteFailure) {
   }
 }
 
-// Without a seek the directory would never reach the file.
+#ifndef _WIN32
+// Without a seek the directory would never reach the file. (Windows keeps its
+// pipes outside the file system, so there is no such output to name there.)
 TEST_F(LevelWrite, OutputThatCannotSeekStops) {
   std::string path = scratch_.Path("pipe");
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
@@ -255,5 +267,6 @@ TEST_F(LevelWrite, OutputThatCannotSeekStops) {
   EXPECT_EQ(output, std::string(kFrame) + "WriteBSPFile: cannot seek back to the start of " + path + ": " +
                         std::strerror(ESPIPE) + "\n");
 }
+#endif
 
 }  // namespace

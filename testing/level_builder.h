@@ -1,13 +1,16 @@
-// Builds level files for tests: typed records in, file bytes out. The layout
-// can be bent (lump order, directory entries, header words, trailing bytes) to
-// make the malformed shapes that the loader must refuse.
+// Builds level files for tests: typed records in, file bytes out, and the
+// records read back out of level files. The layout can be bent (lump order,
+// directory entries, header words, trailing bytes) to make the malformed
+// shapes that the loader must refuse.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "level/level_byte_order.h"
 #include "level/level_records.h"
 
 struct TestLevel {
@@ -73,6 +76,18 @@ int32_t ReadLittle32(const std::vector<uint8_t>& bytes, size_t offset);
 // its little-endian directory; a lump outside the file throws.
 LumpEntry LumpEntryOf(const std::vector<uint8_t>& file, int lump_index);
 std::vector<uint8_t> LumpOf(const std::vector<uint8_t>& file, int lump_index);
+
+// The records of one lump of a level file in host byte order, the way the
+// loader would hold them (the file is little-endian on every host).
+template <typename Record>
+std::vector<Record> LumpRecordsOf(const std::vector<uint8_t>& file, int lump_index) {
+  std::vector<uint8_t> bytes = LumpOf(file, lump_index);
+  std::vector<Record> records(bytes.size() / sizeof(Record));
+  if (records.empty()) return records;
+  std::memcpy(records.data(), bytes.data(), records.size() * sizeof(Record));
+  ConvertLumpRecordsWith<HostByteOrder>(lump_index, records.data(), static_cast<int32_t>(records.size()));
+  return records;
+}
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 std::string ReadFileText(const std::string& path);

@@ -7,6 +7,7 @@
 
 #include "testing/every_lump_level.h"
 #include "testing/level_builder.h"
+#include "testing/random_level.h"
 #include "testing/sample_level.h"
 
 namespace {
@@ -38,6 +39,14 @@ int main(int argc, char** argv) {
     conflict.AddModel({0});
     conflict.AddModel({0});
     Write(folder, "ownership_conflict.bsp", conflict);
+
+    // Hundreds of brushes on tilted planes of every length, with random
+    // texture axes and surface flags: the arithmetic of every target and
+    // pellix's merge on a large scale.
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+      RandomLevelFile generated = RandomLevel(seed);
+      Write(folder, ("random_" + std::to_string(seed) + ".bsp").c_str(), generated.level, generated.layout);
+    }
 
     LevelLayout old_version;
     old_version.version = 37;

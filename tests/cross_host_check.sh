@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The cross-host check: the same levels go through korvex (and pellix, once it
-# is built) of the native, the big-endian s390x and the Windows build, and every
-# target must give the same exit status, standard output and output files. Level
+# The cross-host check: the same levels go through korvex and pellix of the
+# native, the big-endian s390x and the Windows build, and every target must
+# give the same exit status, standard output and output files. Level
 # files must match byte for byte; text (standard output, the map) too, except
 # that the Windows build stores each "\n" as "\r\n" and must differ by nothing else.
 #
@@ -9,7 +9,7 @@
 #
 # The levels are the sample level, the generated ones of make_test_levels and,
 # when they are there, the real levels in REAL_LEVELS (by default
-# ../shared/levels beside the repository).
+# ../shared/levels beside the repository, or ../../shared/levels).
 # Each cross build runs its programs through the emulator it was configured with.
 set -euo pipefail
 
@@ -45,12 +45,7 @@ expected_text_of() {
   if [ "$1" = windows ]; then perl -pe 's/\n/\r\n/' "$2"; else cat "$2"; fi
 }
 
-programs=(korvex)
-if [ -n "$(program_of "$native" pellix)" ]; then
-  programs+=(pellix)
-else
-  echo "pellix is not built yet: its checks are skipped"
-fi
+programs=(korvex pellix)
 declare -A program launcher_words
 for target in "${targets[@]}"; do
   for name in "${programs[@]}"; do
@@ -68,7 +63,17 @@ levels="$work/levels"
 mkdir -p "$levels"
 "$native/testing/make_sample_level" "$levels/sample.bsp"
 "$native/testing/make_test_levels" "$levels"
-shared_levels=${4:-$source_dir/../shared/levels}
+# Without REAL_LEVELS the folder is looked for where the build looks for it:
+# beside the repository, or one level further up for a worktree in a folder
+# of its own.
+if [ $# -ge 4 ]; then
+  shared_levels=$4
+else
+  shared_levels=$source_dir/../shared/levels
+  for candidate in "$source_dir/../shared/levels" "$source_dir/../../shared/levels"; do
+    if [ -d "$candidate" ]; then shared_levels=$candidate; break; fi
+  done
+fi
 if compgen -G "$shared_levels/*.bsp" >/dev/null; then
   cp "$shared_levels"/*.bsp "$levels/"
 else
@@ -122,14 +127,12 @@ for level_path in "$levels"/*.bsp; do
     mkdir -p "$folder"
     cp "$level_path" "$folder/in.bsp"
     run "$target" "$folder" korvex in.bsp out.map
-    if [[ " ${programs[*]} " == *" pellix "* ]]; then
-      run "$target" "$folder" pellix in.bsp protected.bsp
-      # The protected level goes through the same target's korvex.
-      if [ -f "$folder/protected.bsp" ]; then
-        mkdir -p "$folder/protected"
-        cp "$folder/protected.bsp" "$folder/protected/in.bsp"
-        run "$target" "$folder/protected" korvex in.bsp out.map
-      fi
+    run "$target" "$folder" pellix in.bsp protected.bsp
+    # The protected level goes through the same target's korvex.
+    if [ -f "$folder/protected.bsp" ]; then
+      mkdir -p "$folder/protected"
+      cp "$folder/protected.bsp" "$folder/protected/in.bsp"
+      run "$target" "$folder/protected" korvex in.bsp out.map
     fi
   done
   for target in s390x windows; do
@@ -144,8 +147,7 @@ for level_path in "$levels"/*.bsp; do
     compare "$level" "$target" protected/out.map text
   done
   checked=$((checked + 1))
-  echo "$level: korvex exit $(cat "$work/native/$level/korvex.status")$(
-    [ -f "$work/native/$level/pellix.status" ] && echo ", pellix exit $(cat "$work/native/$level/pellix.status")")"
+  echo "$level: korvex exit $(cat "$work/native/$level/korvex.status"), pellix exit $(cat "$work/native/$level/pellix.status")"
 done
 
 if [ "$failures" -gt 0 ]; then

@@ -7,6 +7,7 @@
 #include "testing/run_program.h"
 #include "testing/sample_level.h"
 #include "testing/scratch_dir.h"
+#include "testing/text_mode.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST(KorvexEntities, IncludedFilesAreReadFromTheWorkingDirectory) {
                             "--- LoadBSPFile ---\nentering lights.txt\nreturning to memory buffer\n"
                             "--- SetBrushModel ---\n" + kSampleWorldProgress + "\n");
   // The included entity follows the world's block.
-  std::string map = ReadFileText(scratch.Path("out.map"));
+  std::string map = ReadTextModeFile(scratch.Path("out.map"));
   const std::string head = "{\n\"classname\" \"worldspawn\"\n{\n";
   const std::string tail = "}\n}\n{\n\"classname\" \"light\"\n}\n";
   ASSERT_GT(map.size(), head.size() + tail.size());

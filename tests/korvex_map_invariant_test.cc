@@ -14,6 +14,7 @@
 #include "testing/map_text.h"
 #include "testing/run_program.h"
 #include "testing/scratch_dir.h"
+#include "testing/text_mode.h"
 
 namespace {
 
@@ -261,7 +262,7 @@ TEST(KorvexMapInvariants, EveryBrushOnceInItsOwnersEntityWithSidesOnTheirPlanes)
     EXPECT_EQ(CountOf(run.output, "model 0: 100.000%\n"), 1);
     EXPECT_EQ(CountOf(run.output, "Warning: areaportal style/number mismatch"), 0);
 
-    std::vector<MapEntity> map = ParseMapText(ReadFileText(scratch.Path("out.map")));
+    std::vector<MapEntity> map = ParseMapText(ReadTextModeFile(scratch.Path("out.map")));
     ASSERT_EQ(map.size(), generated.entities.size());
     std::vector<int> times_written(kBrushes, 0);
     int origin_brushes = 0;

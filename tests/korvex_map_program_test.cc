@@ -11,6 +11,7 @@
 #include "testing/level_builder.h"
 #include "testing/run_program.h"
 #include "testing/scratch_dir.h"
+#include "testing/text_mode.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ MapRun RunKorvex(const TestLevel& level) {
   WriteFileBytes(scratch.Path("level.bsp"), BuildLevelFile(level));
   ProgramRun run = RunProgram(KorvexProgram(), {scratch.Path("level.bsp"), scratch.Path("out.map")});
   bool written = std::filesystem::exists(scratch.Path("out.map"));
-  MapRun result{run.exit_status, run.output, written ? ReadFileText(scratch.Path("out.map")) : "", written};
+  MapRun result{run.exit_status, run.output, written ? ReadTextModeFile(scratch.Path("out.map")) : "", written};
   EXPECT_EQ(result.output.substr(0, sizeof kBanner - 1), kBanner);
   result.output.erase(0, sizeof kBanner - 1);
   return result;

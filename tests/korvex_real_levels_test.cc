@@ -20,6 +20,7 @@
 #include "testing/real_levels.h"
 #include "testing/run_program.h"
 #include "testing/scratch_dir.h"
+#include "testing/text_mode.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST(KorvexRealLevels, DecompileWithEveryBrushInPlaceAndOnItsPlanes) {
     ScratchDir scratch;
     ProgramRun run = RunProgram(KorvexProgram(), {level_path, scratch.Path("out.map")});
     ASSERT_EQ(run.exit_status, 0) << run.output;
-    std::vector<MapEntity> map = ParseMapText(ReadFileText(scratch.Path("out.map")));
+    std::vector<MapEntity> map = ParseMapText(ReadTextModeFile(scratch.Path("out.map")));
 
     ClearLevelTables();
     ClearEntityTable();

@@ -15,6 +15,7 @@
 #include "testing/run_program.h"
 #include "testing/sample_level.h"
 #include "testing/scratch_dir.h"
+#include "testing/target_path.h"
 
 namespace {
 
@@ -29,17 +30,11 @@ std::string Syntax(const std::string& program) {
          " input.bsp output.bsp\n\n Removes texinfo information from input.bsp and writes output.bsp.\n";
 }
 
-template <typename Record>
-std::vector<Record> RecordsOf(const std::vector<uint8_t>& file, int lump_index) {
-  std::vector<uint8_t> bytes = LumpOf(file, lump_index);
-  std::vector<Record> records(bytes.size() / sizeof(Record));
-  if (!records.empty()) std::memcpy(records.data(), bytes.data(), records.size() * sizeof(Record));
-  return records;
-}
-
 std::vector<int16_t> SideTexinfos(const std::vector<uint8_t>& file) {
   std::vector<int16_t> indices;
-  for (const LevelBrushSide& side : RecordsOf<LevelBrushSide>(file, LUMP_BRUSHSIDES)) indices.push_back(side.texinfo);
+  for (const LevelBrushSide& side : LumpRecordsOf<LevelBrushSide>(file, LUMP_BRUSHSIDES)) {
+    indices.push_back(side.texinfo);
+  }
   return indices;
 }
 
@@ -73,8 +68,8 @@ void ExpectOnlySideTexinfosChanged(const std::vector<uint8_t>& input, const std:
     EXPECT_EQ(LumpOf(output, lump), LumpOf(input, lump)) << "lump " << lump;
   }
   EXPECT_EQ(LumpEntryOf(output, LUMP_RESERVED).length, 0);
-  std::vector<LevelBrushSide> before = RecordsOf<LevelBrushSide>(input, LUMP_BRUSHSIDES);
-  std::vector<LevelBrushSide> after = RecordsOf<LevelBrushSide>(output, LUMP_BRUSHSIDES);
+  std::vector<LevelBrushSide> before = LumpRecordsOf<LevelBrushSide>(input, LUMP_BRUSHSIDES);
+  std::vector<LevelBrushSide> after = LumpRecordsOf<LevelBrushSide>(output, LUMP_BRUSHSIDES);
   ASSERT_EQ(after.size(), before.size());
   for (size_t s = 0; s < before.size(); ++s) EXPECT_EQ(after[s].plane_index, before[s].plane_index) << "side " << s;
 }
@@ -88,7 +83,9 @@ TEST(PellixProgram, WrongArgumentCountPrintsBannerAndSyntaxAndExitsZero) {
     options.working_directory = scratch.path();
     ProgramRun run = RunProgram(PellixProgram(), arguments, options);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.output, kBanner + Syntax(PellixProgram()));
+    // The syntax line shows argv[0] as the program received it: RunProgram
+    // names the program by its target path (on Windows a drive and backslashes).
+    EXPECT_EQ(run.output, kBanner + Syntax(TargetPath(PellixProgram())));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 1) << "a file was created";
   }
 }
@@ -183,8 +180,8 @@ TEST(PellixProgram, FacesAndTexinfoRecordsComeOutUnchanged) {
   Protection result = Protect(BuildLevelFile(level));
   EXPECT_EQ(result.run.output, kBanner + Report(2, 6));
   ExpectOnlySideTexinfosChanged(result.input, result.output);
-  EXPECT_EQ(RecordsOf<LevelFace>(result.output, LUMP_FACES)[5].texinfo, 5);
-  EXPECT_EQ(RecordsOf<LevelTexInfo>(result.output, LUMP_TEXINFO)[1].surface_value, 77);
+  EXPECT_EQ(LumpRecordsOf<LevelFace>(result.output, LUMP_FACES)[5].texinfo, 5);
+  EXPECT_EQ(LumpRecordsOf<LevelTexInfo>(result.output, LUMP_TEXINFO)[1].surface_value, 77);
   for (int16_t index : SideTexinfos(result.output)) EXPECT_TRUE(index == 0 || index == 3) << index;
 }
 
@@ -234,7 +231,7 @@ std::string ExpectProtectionProperties(const std::vector<uint8_t>& input) {
     ADD_FAILURE() << "no output file";
     return {};
   }
-  std::vector<LevelTexInfo> records = RecordsOf<LevelTexInfo>(input, LUMP_TEXINFO);
+  std::vector<LevelTexInfo> records = LumpRecordsOf<LevelTexInfo>(input, LUMP_TEXINFO);
   std::set<int32_t> flag_sets;
   for (const LevelTexInfo& record : records) flag_sets.insert(record.surface_flags);
   std::string head = kBanner + Report(static_cast<int>(flag_sets.size()), static_cast<int>(records.size()));
