@@ -17,7 +17,11 @@ std::string General(double value) {
   return std::string(text, FormatGeneral(text, value));
 }
 
+// The C library's text, except that a NaN keeps its sign as the C99 form
+// "[-]nan" has it: the Windows runtime drops the sign, and the map text must
+// read the same on every platform.
 std::string Printf(const char* format, double value) {
+  if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
   char text[64];
   std::snprintf(text, sizeof text, format, value);
   return text;
@@ -123,6 +127,15 @@ TEST(FormatGeneral, MatchesPrintfAcrossTheFixedRange) {
     }
   }
 }
+
+#ifndef _WIN32
+TEST(FormatGeneral, NanSignIsTheCLibrarysHere) {
+  double nan = std::numeric_limits<double>::quiet_NaN();
+  char text[16];
+  std::snprintf(text, sizeof text, "%g %g", nan, -nan);
+  EXPECT_EQ(General(nan) + " " + General(-nan), text);
+}
+#endif
 
 TEST(FormatInteger, MatchesPrintf) {
   for (int32_t value : {0, 1, -1, 32768, -32769, 2147483647, -2147483647 - 1, 512, 8}) {
