@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "tests/expected_output.h"
 #include "testing/level_builder.h"
 #include "testing/run_program.h"
 #include "testing/sample_level.h"
@@ -11,12 +12,6 @@
 
 namespace {
 
-constexpr char kBanner[] =
-    "korvex - .bsp to .map decompiler version 0.9\n"
-    "\n"
-    "Rebuilds the entities and brushes of a compiled level as map source.\n"
-    "Written by the korvex developers; free to use and share.\n"
-    "\n";
 constexpr char kFrame[] = "\n************ ERROR ************\n";
 
 // The sample level's world holds brushes 0 to 13 and the area portal 14;
@@ -59,7 +54,7 @@ TEST(KorvexEntities, MalformedEntityTextStopsBeforeTheOutputIsOpened) {
     WriteFileText(scratch.Path("out.map"), "earlier map\n");
     ProgramRun run = RunOnEntities(scratch, test.entities);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.output, std::string(kBanner) + "--- LoadBSPFile ---\n" + test.message);
+    EXPECT_EQ(run.output, std::string(kKorvexBanner) + "--- LoadBSPFile ---\n" + test.message);
     EXPECT_EQ(ReadFileText(scratch.Path("out.map")), "earlier map\n");
   }
 }
@@ -68,7 +63,7 @@ TEST(KorvexEntities, GoodEntityTextLetsTheRunGoOn) {
   ScratchDir scratch;
   ProgramRun run = RunOnEntities(scratch, SampleLevel().entities);
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.output, std::string(kBanner) + "--- LoadBSPFile ---\n--- SetBrushModel ---\n" + kSampleWorldProgress +
+  EXPECT_EQ(run.output, std::string(kKorvexBanner) + "--- LoadBSPFile ---\n--- SetBrushModel ---\n" + kSampleWorldProgress +
                             "model 1/1\r\n");
 }
 
@@ -77,7 +72,7 @@ TEST(KorvexEntities, IncludedFilesAreReadFromTheWorkingDirectory) {
   WriteFileText(scratch.Path("lights.txt"), "{\n\"classname\" \"light\"\n}\n");
   ProgramRun run = RunOnEntities(scratch, "{\n\"classname\" \"worldspawn\"\n}\n$include lights.txt\n");
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.output, std::string(kBanner) +
+  EXPECT_EQ(run.output, std::string(kKorvexBanner) +
                             "--- LoadBSPFile ---\nentering lights.txt\nreturning to memory buffer\n"
                             "--- SetBrushModel ---\n" + kSampleWorldProgress + "\n");
   // The included entity follows the world's block.

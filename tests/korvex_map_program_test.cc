@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/expected_output.h"
 #include "testing/level_builder.h"
 #include "testing/run_program.h"
 #include "testing/scratch_dir.h"
@@ -15,12 +16,6 @@
 
 namespace {
 
-constexpr char kBanner[] =
-    "korvex - .bsp to .map decompiler version 0.9\n"
-    "\n"
-    "Rebuilds the entities and brushes of a compiled level as map source.\n"
-    "Written by the korvex developers; free to use and share.\n"
-    "\n";
 constexpr char kPhases[] = "--- LoadBSPFile ---\n--- SetBrushModel ---\n";
 constexpr char kFrame[] = "\n************ ERROR ************\n";
 
@@ -57,8 +52,8 @@ MapRun RunKorvex(const TestLevel& level) {
   ProgramRun run = RunProgram(KorvexProgram(), {scratch.Path("level.bsp"), scratch.Path("out.map")});
   bool written = std::filesystem::exists(scratch.Path("out.map"));
   MapRun result{run.exit_status, run.output, written ? ReadTextModeFile(scratch.Path("out.map")) : "", written};
-  EXPECT_EQ(result.output.substr(0, sizeof kBanner - 1), kBanner);
-  result.output.erase(0, sizeof kBanner - 1);
+  EXPECT_EQ(result.output.substr(0, sizeof kKorvexBanner - 1), kKorvexBanner);
+  result.output.erase(0, sizeof kKorvexBanner - 1);
   return result;
 }
 
@@ -329,7 +324,7 @@ TEST(KorvexMap, BadSideReferencesStopTheRunBeforeTheMapIsOpened) {
     WriteFileText(scratch.Path("out.map"), "earlier map\n");
     ProgramRun run = RunProgram(KorvexProgram(), {scratch.Path("level.bsp"), scratch.Path("out.map")});
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.output, std::string(kBanner) + kPhases + kFrame + test.message + "\n");
+    EXPECT_EQ(run.output, std::string(kKorvexBanner) + kPhases + kFrame + test.message + "\n");
     EXPECT_EQ(ReadFileText(scratch.Path("out.map")), "earlier map\n");
   }
 }
@@ -345,14 +340,14 @@ TEST(KorvexMap, AMapFileThatCannotBeOpenedOrWrittenStopsTheRun) {
   std::string unopenable = scratch.Path("no/such/folder/out.map");
   ProgramRun run = RunProgram(KorvexProgram(), {scratch.Path("level.bsp"), unopenable});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.output, std::string(kBanner) + kPhases + kFrame + "Error opening " + unopenable + ": " +
+  EXPECT_EQ(run.output, std::string(kKorvexBanner) + kPhases + kFrame + "Error opening " + unopenable + ": " +
                             std::strerror(ENOENT) + "\n");
 
   // A device that is always full takes the map and fails on the way out.
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
   run = RunProgram(KorvexProgram(), {scratch.Path("level.bsp"), "/dev/full"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.output, std::string(kBanner) + kPhases + "--- WriteMap ---\nmodel 0:  0.000%\rmodel 0: 100.000%\n\n" +
+  EXPECT_EQ(run.output, std::string(kKorvexBanner) + kPhases + "--- WriteMap ---\nmodel 0:  0.000%\rmodel 0: 100.000%\n\n" +
                             kFrame + "File write failure\n");
 }
 

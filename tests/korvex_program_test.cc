@@ -2,24 +2,14 @@
 
 #include <filesystem>
 
+#include "tests/expected_output.h"
 #include "testing/level_builder.h"
 #include "testing/run_program.h"
 #include "testing/scratch_dir.h"
 
 namespace {
 
-constexpr char kBanner[] =
-    "korvex - .bsp to .map decompiler version 0.9\n"
-    "\n"
-    "Rebuilds the entities and brushes of a compiled level as map source.\n"
-    "Written by the korvex developers; free to use and share.\n"
-    "\n";
 
-constexpr char kSyntax[] =
-    "Syntax:\n"
-    "   korvex.exe input.bsp output.map\n"
-    "\n"
-    "  Reads input.bsp and writes output.map.\n";
 
 TEST(KorvexProgram, WrongArgumentCountPrintsBannerAndSyntaxAndExitsZero) {
   const std::vector<std::vector<std::string>> argument_lists = {{}, {"a.bsp"}, {"a.bsp", "b.map", "c"}};
@@ -29,7 +19,7 @@ TEST(KorvexProgram, WrongArgumentCountPrintsBannerAndSyntaxAndExitsZero) {
     options.working_directory = scratch.path();
     ProgramRun run = RunProgram(KorvexProgram(), arguments, options);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.output, std::string(kBanner) + kSyntax);
+    EXPECT_EQ(run.output, std::string(kKorvexBanner) + kKorvexSyntax);
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path())) << "a file was created";
   }
 }
@@ -44,7 +34,7 @@ TEST(KorvexProgram, LevelThatFailsToLoadLeavesTheOutputUntouched) {
   WriteFileText(output, "earlier map\n");
   ProgramRun run = RunProgram(KorvexProgram(), {input, output});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.output, std::string(kBanner) + "--- LoadBSPFile ---\n\n************ ERROR ************\n" + input +
+  EXPECT_EQ(run.output, std::string(kKorvexBanner) + "--- LoadBSPFile ---\n\n************ ERROR ************\n" + input +
                             " is version 37, not 38\n");
   EXPECT_EQ(ReadFileText(output), "earlier map\n");
 }
@@ -94,7 +84,7 @@ TEST(KorvexProgram, OwnershipPhaseReportsConflicts) {
     ProgramRun run = RunProgram(KorvexProgram(), {input, scratch.Path("out.map")});
     EXPECT_EQ(run.exit_status, 0);
     // No entity text: the map is empty, and only the phase line follows.
-    EXPECT_EQ(run.output, std::string(kBanner) + "--- LoadBSPFile ---\n--- SetBrushModel ---\n" + test.warnings +
+    EXPECT_EQ(run.output, std::string(kKorvexBanner) + "--- LoadBSPFile ---\n--- SetBrushModel ---\n" + test.warnings +
                               "--- WriteMap ---\n\n");
     EXPECT_EQ(ReadFileText(scratch.Path("out.map")), "");
   }
