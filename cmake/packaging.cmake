@@ -10,8 +10,9 @@ if(WIN32)
     if(MANDOC_PROGRAM)
       add_custom_command(
         OUTPUT ${CMAKE_BINARY_DIR}/${page}.txt
-        COMMAND ${MANDOC_PROGRAM} -Tascii -Ios=Windows ${PROJECT_SOURCE_DIR}/man/${page}.1 > ${CMAKE_BINARY_DIR}/${page}.txt
-        DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.1
+        COMMAND ${CMAKE_COMMAND} -DMANDOC=${MANDOC_PROGRAM} -DPAGE=${PROJECT_SOURCE_DIR}/man/${page}.1
+                -DOUTPUT=${CMAKE_BINARY_DIR}/${page}.txt -P ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
+        DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.1 ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
         VERBATIM)
       add_custom_target(${page}_manual_text ALL DEPENDS ${CMAKE_BINARY_DIR}/${page}.txt)
       install(FILES ${CMAKE_BINARY_DIR}/${page}.txt DESTINATION .)
