@@ -4,7 +4,8 @@
 # levels beside the repository. An input that breaks a target is left in the
 # work folder and the script fails; minimise it with -minimize_crash=1 and keep
 # it in fuzz/regressions/<target>/, which the ordinary tests replay.
-# Usage: fuzz/run.sh [SECONDS_PER_TARGET] [WORK_DIR]
+# Usage: fuzz/run.sh [SECONDS_PER_TARGET] [WORK_DIR]; FUZZ_SEED picks the mutation
+# seed (1 by default, so that a CI run repeats; 0 lets libFuzzer choose).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -44,7 +45,7 @@ for target in entities korvex pellix; do
   # Each target runs in an empty folder of its own: "\$include" names are
   # relative to the working directory.
   if ! (cd "$work/run/$target" &&
-        ASAN_OPTIONS=detect_leaks=1 "$root/build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" \
+        ASAN_OPTIONS=detect_leaks=1 "$root/build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -seed="${FUZZ_SEED:-1}" \
           -max_len=65536 -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 -dict="$root/fuzz/$dict" \
           -artifact_prefix="$work/run/$target/" "$corpus" "$seeds" 2>&1 |
           grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb|==.*ERROR|SUMMARY|artifact_prefix|Test unit written)"); then
