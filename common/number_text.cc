@@ -12,56 +12,69 @@ constexpr uint64_t kPowersOfTen[] = {1,         10,         100,         1000,  
                                      100000,    1000000,    10000000,    100000000,    1000000000,
                                      10000000000ULL};
 
+// A first guess at the decimal exponent of a magnitude in [1e-4, 1e6); the
+// powers here are the nearest doubles, so the guess can be one off at a
+// boundary, which the rounding below notices and corrects.
+int GuessDecimalExponent(double magnitude) {
+  static constexpr double kPowers[] = {1e-3, 1e-2, 1e-1, 1, 1e1, 1e2, 1e3, 1e4, 1e5};
+  int exponent = -4;
+  for (double power : kPowers) exponent += magnitude >= power;
+  return exponent;
+}
+
+// Six significant digits, rounded to nearest with ties to even on the exact
+// binary value (as the C library rounds): round(mantissa * 10^decimals /
+// 2^shift). The product fits 128 bits: the mantissa has 53 bits, 10^10 has 34.
+uint64_t RoundedDigits(uint64_t mantissa, int shift, int decimals) {
+  Wide scaled = static_cast<Wide>(mantissa) * kPowersOfTen[decimals];
+  Wide quotient = scaled >> shift;
+  Wide remainder = scaled & ((static_cast<Wide>(1) << shift) - 1);
+  Wide half = static_cast<Wide>(1) << (shift - 1);
+  if (remainder > half || (remainder == half && (quotient & 1) != 0)) ++quotient;
+  return static_cast<uint64_t>(quotient);
+}
+
 // "%g" of a finite value whose decimal exponent lies in the fixed-notation
-// range, done exactly in integers: the value is m * 2^-shift, and
-// round(value * 10^decimals) is found with the same round-half-even rule that
-// the C library applies to the exact binary value. Returns null for a value
-// outside what this handles, which then takes the general path.
+// range, done exactly in integers. Returns null for a value outside what this
+// handles, which then takes the general path.
 char* FormatGeneralFixed(char* out, double value) {
   uint64_t bits = std::bit_cast<uint64_t>(value);
   int biased_exponent = static_cast<int>((bits >> 52) & 0x7FF);
-  uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
   if (biased_exponent == 0 || biased_exponent == 0x7FF) return nullptr;
-  mantissa |= uint64_t{1} << 52;
+  uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
   int shift = 1075 - biased_exponent;  // value = mantissa / 2^shift
   if (shift <= 0 || shift > 70) return nullptr;
   double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-4 && magnitude < 1e6)) return nullptr;
 
-  int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    int decimals = 5 - exponent;
-    if (decimals < 0 || decimals > 10) return nullptr;
-    Wide scaled = static_cast<Wide>(mantissa) * kPowersOfTen[decimals];
-    Wide quotient = scaled >> shift;
-    Wide remainder = scaled & ((static_cast<Wide>(1) << shift) - 1);
-    Wide half = static_cast<Wide>(1) << (shift - 1);
-    if (remainder > half || (remainder == half && (quotient & 1) != 0)) ++quotient;
-    if (quotient >= 1000000) {
+  int exponent = GuessDecimalExponent(magnitude);
+  uint64_t digits = 0;
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == 3 || 5 - exponent < 0 || 5 - exponent > 10) return nullptr;
+    digits = RoundedDigits(mantissa, shift, 5 - exponent);
+    if (digits >= 1000000) {
       ++exponent;
-      continue;
-    }
-    if (quotient < 100000) {
+    } else if (digits < 100000) {
       --exponent;
-      continue;
+    } else {
+      break;
     }
-    if (exponent < -4 || exponent >= 6) return nullptr;
-    if (value < 0) *out++ = '-';
-    auto digits = static_cast<uint64_t>(quotient);
-    uint64_t unit = kPowersOfTen[decimals];
-    out = std::to_chars(out, out + 7, digits / unit).ptr;
-    uint64_t fraction = digits % unit;
-    if (fraction == 0) return out;
-    int kept = decimals;
-    while (fraction % 10 == 0) {
-      fraction /= 10;
-      --kept;
-    }
-    *out++ = '.';
-    for (int place = kept - 1; place >= 0; --place) *out++ = static_cast<char>('0' + fraction / kPowersOfTen[place] % 10);
-    return out;
   }
-  return nullptr;
+  if (exponent < -4 || exponent >= 6) return nullptr;
+
+  char text[6];
+  for (int place = 5; place >= 0; --place, digits /= 10) text[place] = static_cast<char>('0' + digits % 10);
+  int whole = exponent >= 0 ? exponent + 1 : 0;  // digits before the decimal point
+  int last = 5;
+  while (last >= whole && text[last] == '0') --last;  // trailing zeros of the fraction go
+  if (value < 0) *out++ = '-';
+  if (whole == 0) *out++ = '0';
+  for (int place = 0; place < whole; ++place) *out++ = text[place];
+  if (last < whole) return out;
+  *out++ = '.';
+  for (int zeros = -exponent - 1; zeros > 0; --zeros) *out++ = '0';
+  for (int place = whole; place <= last; ++place) *out++ = text[place];
+  return out;
 }
 
 }  // namespace
