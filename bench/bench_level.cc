@@ -44,16 +44,10 @@ void AddTexinfos(TestLevel& level, int count, Sequence& random) {
 // A box with two extra planes: one near-axial, one oblique through a corner.
 int AddBenchBrush(TestLevel& level, Vec3 mins, Vec3 maxs, int32_t contents, int texinfo_count, Sequence& random) {
   auto pick = [&] { return static_cast<int16_t>(random.Next() % texinfo_count); };
-  std::vector<LevelBrushSide> sides;
+  std::vector<LevelBrushSide> sides = level.AddBoxSides(mins, maxs, pick);
   auto side = [&](Vec3 normal, float distance) {
     sides.push_back({static_cast<uint16_t>(level.AddPlane(normal, distance)), pick()});
   };
-  side({1, 0, 0}, maxs.x);
-  side({-1, 0, 0}, -mins.x);
-  side({0, 1, 0}, maxs.y);
-  side({0, -1, 0}, -mins.y);
-  side({0, 0, 1}, maxs.z);
-  side({0, 0, -1}, -mins.z);
   Vec3 near_axial = Normalized({1, random.Between(0.001f, 0.05f), 0});
   side(near_axial, near_axial.x * maxs.x + near_axial.y * maxs.y);
   Vec3 oblique = Normalized({random.Between(0.2f, 1), random.Between(0.2f, 1), random.Between(0.2f, 1)});

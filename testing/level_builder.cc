@@ -35,10 +35,11 @@ int TestLevel::AddBrush(const std::vector<LevelBrushSide>& sides, int32_t conten
   return static_cast<int>(brushes.size()) - 1;
 }
 
-int TestLevel::AddBoxBrush(Vec3 mins, Vec3 maxs, int32_t contents, int16_t texinfo_index) {
+std::vector<LevelBrushSide> TestLevel::AddBoxSides(Vec3 mins, Vec3 maxs,
+                                                   const std::function<int16_t()>& texinfo_for_side) {
   std::vector<LevelBrushSide> sides;
   auto side = [&](Vec3 normal, float distance) {
-    sides.push_back({static_cast<uint16_t>(AddPlane(normal, distance)), texinfo_index});
+    sides.push_back({static_cast<uint16_t>(AddPlane(normal, distance)), texinfo_for_side()});
   };
   side({1, 0, 0}, maxs.x);
   side({-1, 0, 0}, -mins.x);
@@ -46,7 +47,11 @@ int TestLevel::AddBoxBrush(Vec3 mins, Vec3 maxs, int32_t contents, int16_t texin
   side({0, -1, 0}, -mins.y);
   side({0, 0, 1}, maxs.z);
   side({0, 0, -1}, -mins.z);
-  return AddBrush(sides, contents);
+  return sides;
+}
+
+int TestLevel::AddBoxBrush(Vec3 mins, Vec3 maxs, int32_t contents, int16_t texinfo_index) {
+  return AddBrush(AddBoxSides(mins, maxs, [texinfo_index] { return texinfo_index; }), contents);
 }
 
 int TestLevel::AddLeaf(const std::vector<uint16_t>& brush_numbers) {

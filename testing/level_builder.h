@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <cstring>
 #include <map>
 #include <string>
@@ -43,6 +44,9 @@ struct TestLevel {
   // An axis-aligned box: six planes facing out (+x, -x, +y, -y, +z, -z) and
   // six sides, all with the same texinfo. Returns the brush number.
   int AddBoxBrush(Vec3 mins, Vec3 maxs, int32_t contents = 1, int16_t texinfo_index = 0);
+  // The six sides of such a box, in that order, each with its own plane and
+  // the texinfo that texinfo_for_side gives; not yet a brush.
+  std::vector<LevelBrushSide> AddBoxSides(Vec3 mins, Vec3 maxs, const std::function<int16_t()>& texinfo_for_side);
   int AddBrush(const std::vector<LevelBrushSide>& sides, int32_t contents = 1);
   // A leaf listing these brushes; returns the leaf index.
   int AddLeaf(const std::vector<uint16_t>& brush_numbers);
