@@ -6,7 +6,6 @@
 namespace {
 
 constexpr int kFullBrushes = 8192;
-constexpr int kSidesPerBrush = 8;
 constexpr int kFullModels = 1024;
 constexpr int kFullTexinfo = 8192;
 constexpr int kFullEntities = 2048;

@@ -23,13 +23,6 @@ namespace {
 
 constexpr char kFrame[] = "\n************ ERROR ************\n";
 
-std::vector<std::string> FilesIn(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 void WriteWhole(const std::string& path, const std::string& text, const char* mode = "wb") {
   std::FILE* stream = BeginOutput(path.c_str(), mode);
   std::fputs(text.c_str(), stream);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Names this run of a test binary in the temporary folder. A death test child
 // that starts the binary again inherits its parent's name (through the
@@ -22,3 +23,6 @@ class ScratchDir {
  private:
   std::string path_;
 };
+
+// The names of the entries directly in directory, sorted.
+std::vector<std::string> FilesIn(const std::string& directory);

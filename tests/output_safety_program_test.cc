@@ -21,13 +21,6 @@ namespace {
 
 constexpr char kWriteFailure[] = "\n************ ERROR ************\nFile write failure\n";
 
-std::vector<std::string> FilesIn(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -128,26 +121,24 @@ TEST(OutputSafety, KorvexStoppingWhileWritingLeavesTheEarlierMap) {
   EXPECT_EQ(FilesIn(scratch.path()), (std::vector<std::string>{"in.bsp", "out.map"}));
 }
 
-TEST(OutputSafety, KorvexIntoAMissingFolderNamesTheTarget) {
-  ScratchDir scratch;
-  WriteFileBytes(scratch.Path("in.bsp"), LevelWithALargeMap());
-  std::string target = scratch.Path("absent/out.map");
-  ProgramRun run = RunProgram(KorvexProgram(), {scratch.Path("in.bsp"), target});
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_TRUE(EndsWith(run.output, "\n************ ERROR ************\nError opening " + target + ": " +
-                                       std::strerror(ENOENT) + "\n"))
-      << run.output;
-}
-
-TEST(OutputSafety, PellixIntoAMissingFolderNamesTheTarget) {
-  ScratchDir scratch;
-  WriteFileBytes(scratch.Path("in.bsp"), LargeLevel());
-  std::string target = scratch.Path("absent/out.bsp");
-  ProgramRun run = RunProgram(PellixProgram(), {scratch.Path("in.bsp"), target});
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_TRUE(EndsWith(run.output, "\n************ ERROR ************\nError opening " + target + ": " +
-                                       std::strerror(ENOENT) + "\n"))
-      << run.output;
+TEST(OutputSafety, OutputIntoAMissingFolderNamesTheTarget) {
+  const struct {
+    std::string program;
+    std::vector<uint8_t> level;
+    const char* output;
+  } cases[] = {{KorvexProgram(), LevelWithALargeMap(), "absent/out.map"},
+               {PellixProgram(), LargeLevel(), "absent/out.bsp"}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.output);
+    ScratchDir scratch;
+    WriteFileBytes(scratch.Path("in.bsp"), test.level);
+    std::string target = scratch.Path(test.output);
+    ProgramRun run = RunProgram(test.program, {scratch.Path("in.bsp"), target});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_TRUE(EndsWith(run.output, "\n************ ERROR ************\nError opening " + target + ": " +
+                                         std::strerror(ENOENT) + "\n"))
+        << run.output;
+  }
 }
 
 }  // namespace
