@@ -12,7 +12,7 @@
 #endif
 
 #include "common/fatal_error.h"
-#include "testing/captured_stop.h"
+#include "testing/captured_output.h"
 #include "testing/level_builder.h"
 #include "testing/scratch_dir.h"
 #include "testing/text_mode.h"

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "common/program_exit.h"
+#include "common/program_stop.h"
 
 namespace {
 FatalCleanup fatal_cleanup = nullptr;
@@ -23,6 +23,5 @@ void SetFatalCleanup(FatalCleanup cleanup) { fatal_cleanup = cleanup; }
     fatal_cleanup = nullptr;
     cleanup();
   }
-  std::fflush(stdout);
-  ExitProgram(1);
+  StopProgram(1);
 }

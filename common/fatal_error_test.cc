@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/file_access.h"
-#include "testing/captured_stop.h"
+#include "testing/captured_output.h"
 #include "testing/level_builder.h"
 #include "testing/scratch_dir.h"
 

@@ -50,7 +50,6 @@ std::FILE* OpenForReading(const char* path) { return OpenWithMode(path, "rb"); }
 
 std::FILE* OpenForWriting(const char* path) { return OpenWithMode(path, "wb"); }
 
-
 void ReadExactly(std::FILE* stream, void* buffer, int32_t count) {
   if (count < 0 || std::fread(buffer, 1, static_cast<size_t>(count), stream) != static_cast<size_t>(count)) {
     FatalError("File read failure");
@@ -71,14 +70,17 @@ int32_t StreamLength(std::FILE* stream) {
   return static_cast<int32_t>(end);
 }
 
+// The stream and the buffer are owned until the buffer is handed over, so a
+// stop at any step closes the one and releases the other.
 int32_t LoadWholeFile(const char* path, char** buffer) {
-  std::FILE* stream = OpenForReading(path);
-  RequireLoadableFile(stream, path);
-  int32_t length = StreamLength(stream);
-  char* contents = static_cast<char*>(TrackedMalloc(length + 1));
-  contents[length] = '\0';
-  ReadExactly(stream, contents, length);
-  std::fclose(stream);
-  *buffer = contents;
+  OwnedStream stream(OpenForReading(path));
+  RequireLoadableFile(stream.get(), path);
+  // Below 2 GiB, so length + 1 still fits.
+  int32_t length = StreamLength(stream.get());
+  TrackedBuffer contents(static_cast<char*>(TrackedMalloc(length + 1)));
+  contents.get()[length] = '\0';
+  ReadExactly(stream.get(), contents.get(), length);
+  stream.reset();
+  *buffer = contents.release();
   return length;
 }

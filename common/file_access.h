@@ -4,6 +4,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+
+// Owns an open stream and closes it when it goes out of scope, so that a stop
+// while the stream is open (a refused file, a short read) leaves it closed.
+struct StreamClose {
+  void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+using OwnedStream = std::unique_ptr<std::FILE, StreamClose>;
 
 std::FILE* OpenForReading(const char* path);
 std::FILE* OpenForWriting(const char* path);

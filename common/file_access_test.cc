@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "common/tracked_memory.h"
-#include "testing/captured_stop.h"
+#include "testing/captured_output.h"
 #include "testing/level_builder.h"
 #include "testing/scratch_dir.h"
 

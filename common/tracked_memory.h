@@ -3,18 +3,29 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 // Starts at the size of the program's static image (which holds every fixed
-// level table) and moves with each tracked allocation and release.
-extern int32_t bytes_in_use;
+// level table) and moves with each tracked allocation and release. It is kept
+// in 64 bits: one block may be almost 2 GiB on top of the image.
+extern int64_t bytes_in_use;
 
 void* TrackedMalloc(int32_t size);
 void TrackedFree(void* pointer);
 char* DupString(const char* text);
 
-#ifdef TOOLS_STOP_THROWS
-// Releases every tracked block still held. Only a fuzzing harness, which runs
-// many inputs in one process, calls it, after the tables that point into
-// tracked memory have been cleared.
-void ReleaseAllTrackedMemory();
-#endif
+// Owns a tracked block until it is released or handed on, so that a stop
+// between its allocation and its hand-over gives it back.
+struct TrackedBlockRelease {
+  void operator()(void* pointer) const { TrackedFree(pointer); }
+};
+using TrackedBuffer = std::unique_ptr<char, TrackedBlockRelease>;
+
+// Fault injection for tests, off unless armed: the n-th TrackedMalloc after
+// this call is refused as if the system allocator had no memory left, once;
+// n = 0 disarms it.
+void FailNthTrackedAllocation(int64_t n);
+
+// How many times TrackedMalloc has been called in this process, refused calls
+// included.
+int64_t TrackedAllocationCount();

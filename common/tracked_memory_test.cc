@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "testing/captured_stop.h"
+#include "testing/captured_output.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ TEST(TrackedMemory, StartsAtTheStaticImageSize) {
 }
 
 TEST(TrackedMemory, AllocationAndReleaseBalance) {
-  int32_t before = bytes_in_use;
+  int64_t before = bytes_in_use;
   void* block = TrackedMalloc(100);
   EXPECT_EQ(bytes_in_use, before + 100);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignof(std::max_align_t), 0u);
@@ -24,7 +24,7 @@ TEST(TrackedMemory, AllocationAndReleaseBalance) {
 }
 
 TEST(TrackedMemory, ZeroSizeGivesABlockAndCountsNothing) {
-  int32_t before = bytes_in_use;
+  int64_t before = bytes_in_use;
   void* block = TrackedMalloc(0);
   EXPECT_NE(block, nullptr);
   EXPECT_EQ(bytes_in_use, before);
@@ -34,7 +34,7 @@ TEST(TrackedMemory, ZeroSizeGivesABlockAndCountsNothing) {
 }
 
 TEST(TrackedMemory, DupStringCopiesWithItsTerminator) {
-  int32_t before = bytes_in_use;
+  int64_t before = bytes_in_use;
   char* copy = DupString("origin");
   EXPECT_STREQ(copy, "origin");
   EXPECT_EQ(bytes_in_use, before + 7);

@@ -1,6 +1,7 @@
 #include "entities/entity_table.h"
 
 #include <cstring>
+#include <memory>
 
 #include "common/fatal_error.h"
 #include "common/tracked_memory.h"
@@ -19,6 +20,19 @@ bool TokenIs(const char* text) { return std::strcmp(current_token, text) == 0; }
 void RequireLengthAtMost(size_t limit) {
   if (std::strlen(current_token) > limit) FatalError("ParseEpar: token too long");
 }
+
+void FreePair(EntityPair* pair) {
+  TrackedFree(pair->key_text);
+  TrackedFree(pair->value_text);
+  TrackedFree(pair);
+}
+
+// A pair being built is owned until it is returned, so that a refused
+// allocation for one of its texts releases what was made before it.
+struct PairRelease {
+  void operator()(EntityPair* pair) const { FreePair(pair); }
+};
+using OwnedPair = std::unique_ptr<EntityPair, PairRelease>;
 
 }  // namespace
 
@@ -52,13 +66,13 @@ EntityPair* ParseEpar() {
   NextToken(false);
   RequireLengthAtMost(MAX_VALUE_LENGTH);
 
-  auto* pair = static_cast<EntityPair*>(TrackedMalloc(static_cast<int32_t>(sizeof(EntityPair))));
-  std::memset(pair, 0, sizeof *pair);
+  OwnedPair pair(static_cast<EntityPair*>(TrackedMalloc(static_cast<int32_t>(sizeof(EntityPair)))));
+  std::memset(pair.get(), 0, sizeof *pair);
   pair->key_text = DupString(key);
   pair->value_text = DupString(current_token);
   TrimTrailingSpace(pair->key_text);
   TrimTrailingSpace(pair->value_text);
-  return pair;
+  return pair.release();
 }
 
 void TrimTrailingSpace(char* text) {
@@ -79,9 +93,7 @@ void ClearEntityTable() {
     while (entity.pairs != nullptr) {
       EntityPair* pair = entity.pairs;
       entity.pairs = pair->next_pair;
-      TrackedFree(pair->key_text);
-      TrackedFree(pair->value_text);
-      TrackedFree(pair);
+      FreePair(pair);
     }
   }
   num_entities = 0;

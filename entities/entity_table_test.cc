@@ -14,7 +14,7 @@
 #include "level/level_load.h"
 #include "level/level_tables.h"
 #include "testing/real_levels.h"
-#include "testing/captured_stop.h"
+#include "testing/captured_output.h"
 
 namespace {
 
@@ -193,7 +193,7 @@ TEST_F(EntityTable, TrimTrailingSpaceCutsOnlyTrailingBlanks) {
 }
 
 TEST_F(EntityTable, ClearReleasesEveryPair) {
-  int32_t before = bytes_in_use;
+  int64_t before = bytes_in_use;
   Parse("{ a 1 b 2 }\n{ c 3 }");
   EXPECT_EQ(num_entities, 2);
   EXPECT_GT(bytes_in_use, before);

@@ -11,7 +11,7 @@
 
 #include "common/tracked_memory.h"
 #include "entities/script_tokenizer.h"
-#include "testing/captured_stop.h"
+#include "testing/captured_output.h"
 #include "testing/level_builder.h"
 #include "testing/scratch_dir.h"
 
@@ -56,10 +56,9 @@ class ScriptIncludes : public testing::Test {
   Reading ReadAll(const std::string& text) {
     Start(text);
     Reading reading;
-    testing::internal::CaptureStdout();
-    while (NextToken(true)) reading.tokens.push_back(current_token);
-    std::fflush(stdout);
-    reading.output = testing::internal::GetCapturedStdout();
+    reading.output = StdoutOf([&] {
+      while (NextToken(true)) reading.tokens.push_back(current_token);
+    });
     return reading;
   }
 
@@ -116,10 +115,9 @@ TEST_F(ScriptIncludes, LineNumbersFollowTheScriptBeingRead) {
   WriteFile("inc.txt", "x\n\n\ny\n");
   Start("a\n$include inc.txt b\nc");
   std::vector<std::pair<std::string, int32_t>> seen;
-  testing::internal::CaptureStdout();
-  while (NextToken(true)) seen.emplace_back(current_token, current_line);
-  std::fflush(stdout);
-  testing::internal::GetCapturedStdout();
+  StdoutOf([&] {
+    while (NextToken(true)) seen.emplace_back(current_token, current_line);
+  });
   // After the file returns, the line reads the includer's own counter, one
   // more than the newlines it has consumed.
   const std::vector<std::pair<std::string, int32_t>> expected = {{"a", 0}, {"x", 1}, {"y", 3}, {"b", 2}, {"c", 2}};
@@ -215,12 +213,11 @@ TEST_F(ScriptIncludes, LongRunsOfDirectivesKeepTheStackFlat) {
 TEST_F(ScriptIncludes, ResetReleasesTheFilesStillOpen) {
   WriteFile("f1.txt", "$include f2.txt");
   WriteFile("f2.txt", "x y");
-  int32_t before = bytes_in_use;
-  testing::internal::CaptureStdout();
+  int64_t before = bytes_in_use;
   Start("$include f1.txt");
-  ASSERT_TRUE(NextToken(true));
-  std::fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "entering f1.txt\nentering f2.txt\n");
+  bool token_read = false;
+  EXPECT_EQ(StdoutOf([&] { token_read = NextToken(true); }), "entering f1.txt\nentering f2.txt\n");
+  ASSERT_TRUE(token_read);
   EXPECT_EQ(current_script, &include_stack[3]);
   EXPECT_GT(bytes_in_use, before);
   ResetScriptTokenizer();

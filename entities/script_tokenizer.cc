@@ -6,7 +6,7 @@
 #include "common/expand_path.h"
 #include "common/fatal_error.h"
 #include "common/file_access.h"
-#include "common/program_exit.h"
+#include "common/program_stop.h"
 #include "common/tracked_memory.h"
 
 std::array<ScriptSource, MAX_INCLUDES> include_stack;
@@ -44,8 +44,7 @@ void CountNewline() {
     ++shown;
   }
   std::printf("Line %i is incomplete\n'%.*s'\n", current_line, shown, script.cursor);
-  std::fflush(stdout);
-  ExitProgram(1);
+  StopProgram(1);
 }
 
 void ConsumeBlanks(bool may_cross_lines) {

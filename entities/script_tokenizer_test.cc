@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/captured_stop.h"
+#include "testing/captured_output.h"
 
 namespace {
 

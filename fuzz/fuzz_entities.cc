@@ -5,7 +5,6 @@
 
 #include "entities/entity_table.h"
 #include "entities/script_tokenizer.h"
-#include "common/tracked_memory.h"
 #include "fuzz/fuzz_support.h"
 #include "level/level_tables.h"
 
@@ -19,9 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memset(entdata.data(), 0, entdata.size());
   std::memcpy(entdata.data(), data, length);
   entdata_size = static_cast<int32_t>(length);
-  RunUntilStop([] { ParseEntityLump(); });
-  ClearEntityTable();
-  ResetScriptTokenizer();
-  ReleaseAllTrackedMemory();
+  RunOneInput([] { ParseEntityLump(); },
+              [] {
+                ClearEntityTable();
+                ResetScriptTokenizer();
+              });
   return 0;
 }

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/tracked_memory.h"
 #include "entities/entity_table.h"
 #include "entities/script_tokenizer.h"
 #include "fuzz/fuzz_support.h"
@@ -25,7 +24,6 @@ void ResetKorvexState() {
   num_portal_brushes = 0;
   portals_written = 0;
   map_file = nullptr;
-  ReleaseAllTrackedMemory();
 }
 
 }  // namespace
@@ -38,15 +36,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string input = WriteInputFile(data, size);
   std::string output = ScratchFile("output.map");
-  RunUntilStop([&] {
-    LoadBSPFile(input.c_str());
-    ParseEntityLump();
-    SetBrushModel();
-    CheckLevelReferences();
-    OpenMapFile(output.c_str());
-    WriteMap();
-    CloseMapFile();
-  });
-  ResetKorvexState();
+  RunOneInput(
+      [&] {
+        LoadBSPFile(input.c_str());
+        ParseEntityLump();
+        SetBrushModel();
+        CheckLevelReferences();
+        OpenMapFile(output.c_str());
+        WriteMap();
+        CloseMapFile();
+      },
+      ResetKorvexState);
   return 0;
 }

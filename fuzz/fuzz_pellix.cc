@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/tracked_memory.h"
 #include "fuzz/fuzz_support.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
@@ -19,13 +18,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string input = WriteInputFile(data, size);
   std::string output = ScratchFile("output.bsp");
-  RunUntilStop([&] {
-    LoadBSPFile(input.c_str());
-    MergeTexinfos();
-    RemapBrushSides();
-    WriteBSPFile(output.c_str());
-  });
-  ClearLevelTables();
-  ReleaseAllTrackedMemory();
+  RunOneInput(
+      [&] {
+        LoadBSPFile(input.c_str());
+        MergeTexinfos();
+        RemapBrushSides();
+        WriteBSPFile(output.c_str());
+      },
+      ClearLevelTables);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/program_stop.h"
+#include "common/tracked_memory.h"
 
 std::string ScratchFile(const char* name) {
   static std::string folder = [] {
@@ -27,11 +28,19 @@ std::string WriteInputFile(const uint8_t* data, size_t size) {
 
 void SilenceStandardOutput() { std::freopen("/dev/null", "w", stdout); }
 
-int RunUntilStop(const std::function<void()>& phases) {
+int RunOneInput(const std::function<void()>& phases, const std::function<void()>& reset) {
+  int64_t bytes_before = bytes_in_use;
+  int status = 0;
   try {
     phases();
   } catch (const ProgramStop& stop) {
-    return stop.status;
+    status = stop.status;
   }
-  return 0;
+  reset();
+  if (bytes_in_use != bytes_before) {
+    std::fprintf(stderr, "tracked memory leaked: %lld bytes before the input, %lld after it (stop status %d)\n",
+                 static_cast<long long>(bytes_before), static_cast<long long>(bytes_in_use), status);
+    std::abort();
+  }
+  return status;
 }

@@ -1,5 +1,6 @@
-// What every fuzz target shares: the programs' output is thrown away, and a
-// fatal stop (which this build turns into an exception) ends one input.
+// What every fuzz target shares: the programs' output is thrown away, a fatal
+// stop ends one input, and an input that leaves tracked memory behind once
+// its run is reset is reported as a crash.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,8 @@ std::string ScratchFile(const char* name);
 // Writes one fuzz input to a scratch file and returns its path.
 std::string WriteInputFile(const uint8_t* data, size_t size);
 
-// Runs the phases of one input; returns the exit status a stop asked for, or
-// 0 when the phases ran to their end.
-int RunUntilStop(const std::function<void()>& phases);
+// Runs the phases of one input up to their end or a stop, then reset, which
+// returns the tables to their state at process start. Aborts when the tracked
+// byte count is not back where it was before the phases. Returns the exit
+// status a stop asked for, or 0 when the phases ran to their end.
+int RunOneInput(const std::function<void()>& phases, const std::function<void()>& reset);

@@ -7,7 +7,7 @@
 
 #include "common/tracked_memory.h"
 #include "geometry/vector_ops.h"
-#include "testing/captured_stop.h"
+#include "testing/captured_output.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ TEST(BaseWindingForPlane, ANormalThatIsNotANumberHasNoAxis) {
 }
 
 TEST(NewWinding, IsZeroFilledAndAccountsForTheCountAndPoints) {
-  int32_t before = bytes_in_use;
+  int64_t before = bytes_in_use;
   Winding* winding = NewWinding(3);
   EXPECT_EQ(bytes_in_use, before + 4 + 12 * 3);
   EXPECT_EQ(winding->point_count, 0);

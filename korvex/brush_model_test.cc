@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/captured_stop.h"
+#include "testing/captured_output.h"
 
 namespace {
 
@@ -29,10 +29,7 @@ class BrushOwnership : public testing::Test {
   }
   static void AddModel(int32_t root) { models[num_models++].root_node = root; }
   static std::string Walk() {
-    testing::internal::CaptureStdout();
-    SetBrushModel();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    return StdoutOf(SetBrushModel);
   }
 };
 

@@ -1,6 +1,7 @@
 // korvex: decompiles a compiled level into map source.
 #include <cstdio>
 
+#include "common/program_stop.h"
 #include "entities/entity_table.h"
 #include "korvex/brush_model.h"
 #include "korvex/level_check.h"
@@ -23,9 +24,7 @@ constexpr char kSyntax[] =
     "\n"
     "  Reads input.bsp and writes output.map.\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   std::fputs(kBanner, stdout);
   if (argc != 3) {
     std::fputs(kSyntax, stdout);
@@ -47,4 +46,14 @@ int main(int argc, char** argv) {
   std::fputs("\n", stdout);
   CloseMapFile();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const ProgramStop& stop) {
+    return stop.status;
+  }
 }

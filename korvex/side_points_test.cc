@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "korvex/map_file.h"
-#include "testing/captured_stream.h"
+#include "testing/captured_output.h"
 
 namespace {
 

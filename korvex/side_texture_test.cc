@@ -8,7 +8,7 @@
 #include "korvex/map_file.h"
 #include "korvex/texture_axes.h"
 #include "level/level_tables.h"
-#include "testing/captured_stream.h"
+#include "testing/captured_output.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "level/level_load.h"
 #include "level/level_tables.h"
-#include "testing/captured_stop.h"
+#include "testing/captured_output.h"
 #include "testing/every_lump_level.h"
 #include "testing/level_builder.h"
 #include "testing/scratch_dir.h"

@@ -75,8 +75,11 @@ int32_t ExtractLump(const char* file_image, int32_t file_length, int lump_index,
 }
 
 void LoadBSPFile(const char* path) {
-  char* file_image = nullptr;
-  int32_t file_length = LoadWholeFile(path, &file_image);
+  char* loaded = nullptr;
+  int32_t file_length = LoadWholeFile(path, &loaded);
+  // Owned here, so a level refused part way through releases its image too.
+  TrackedBuffer owned_image(loaded);
+  char* file_image = owned_image.get();
   CheckIdentity(file_image, file_length, path);
   ConvertHeaderInPlace(file_image);
 
@@ -103,6 +106,6 @@ void LoadBSPFile(const char* path) {
   entdata_size = extract(LUMP_ENTITIES, 1);
   extract(LUMP_RESERVED, 1);
 
-  TrackedFree(file_image);
+  owned_image.reset();
   ConvertLevelByteOrder(false);
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "level/level_tables.h"
-#include "testing/captured_stop.h"
+#include "testing/captured_output.h"
 #include "testing/level_builder.h"
 #include "testing/scratch_dir.h"
 

@@ -15,7 +15,7 @@
 #include "level/level_byte_order.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
-#include "testing/captured_stop.h"
+#include "testing/captured_output.h"
 #include "testing/level_builder.h"
 #include "testing/random_level.h"
 #include "testing/real_levels.h"

@@ -7,6 +7,7 @@
 
 #include "level/level_tables.h"
 #include "pellix/texinfo_merge.h"
+#include "testing/captured_output.h"
 
 namespace {
 
@@ -43,9 +44,7 @@ TEST(RemapBrushSides, PointsSidesAtTheirLeaderAndLeavesOutsideIndicesAlone) {
     brushsides[2] = {13, 3};
     MergeTexinfos();
 
-    testing::internal::CaptureStdout();
-    RemapBrushSides();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), test.expected_output);
+    EXPECT_EQ(StdoutOf(RemapBrushSides), test.expected_output);
     EXPECT_EQ(brushsides[1].texinfo, test.expected_texinfo);
     EXPECT_EQ(brushsides[1].plane_index, 12);
     EXPECT_EQ(brushsides[0].texinfo, 0);

@@ -2,6 +2,7 @@
 // brush side at one shared texinfo record per set of surface flags.
 #include <cstdio>
 
+#include "common/program_stop.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
 #include "level/level_write.h"
@@ -25,9 +26,7 @@ void PrintSyntax(const char* program) {
       program);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   PrintBanner();
   if (argc != 3) {
     PrintSyntax(argv[0]);
@@ -40,4 +39,14 @@ int main(int argc, char** argv) {
   RemapBrushSides();
   WriteBSPFile(argv[2]);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const ProgramStop& stop) {
+    return stop.status;
+  }
 }

@@ -5,11 +5,6 @@
 #include <string>
 #include <vector>
 
-// Names this run of a test binary in the temporary folder. A death test child
-// that starts the binary again inherits its parent's name (through the
-// environment), so both processes name a test's files alike.
-const std::string& TestRunName();
-
 class ScratchDir {
  public:
   ScratchDir();

@@ -15,6 +15,7 @@
 #include "korvex/brush_model.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
+#include "testing/captured_output.h"
 #include "testing/level_builder.h"
 #include "testing/map_text.h"
 #include "testing/real_levels.h"
@@ -111,9 +112,7 @@ TEST(KorvexRealLevels, DecompileWithEveryBrushInPlaceAndOnItsPlanes) {
     brush_model.fill(0);
     LoadBSPFile(level_path.c_str());
     ParseEntityLump();
-    testing::internal::CaptureStdout();
-    SetBrushModel();
-    testing::internal::GetCapturedStdout();
+    StdoutOf(SetBrushModel);
     std::vector<ExpectedEntity> expected = ExpectedEntities();
 
     ASSERT_EQ(map.size(), expected.size());

@@ -1,0 +1,120 @@
+#include "testing/captured_output.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "common/program_stop.h"
+
+namespace {
+
+#ifdef _WIN32
+int DuplicateDescriptor(int descriptor) { return _dup(descriptor); }
+int ReplaceDescriptor(int from, int to) { return _dup2(from, to); }
+void CloseDescriptor(int descriptor) { _close(descriptor); }
+#else
+int DuplicateDescriptor(int descriptor) { return dup(descriptor); }
+int ReplaceDescriptor(int from, int to) { return dup2(from, to); }
+void CloseDescriptor(int descriptor) { close(descriptor); }
+#endif
+
+// A binary temporary file, so that text reads back as it was written on every
+// host; it is removed when closed.
+class CaptureFile {
+ public:
+  CaptureFile() : stream_(std::tmpfile()) {
+    if (stream_ == nullptr) throw std::runtime_error("cannot make a temporary file");
+  }
+  ~CaptureFile() { std::fclose(stream_); }
+  CaptureFile(const CaptureFile&) = delete;
+  CaptureFile& operator=(const CaptureFile&) = delete;
+
+  std::FILE* stream() const { return stream_; }
+
+  std::string Text() const {
+    std::fflush(stream_);
+    std::rewind(stream_);
+    std::string text;
+    char buffer[4096];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, stream_)) > 0) text.append(buffer, count);
+    return text;
+  }
+
+ private:
+  std::FILE* stream_;
+};
+
+// Standard output's descriptor points at the capture file for as long as
+// this lives. The descriptor, not the stream, is moved, so that code printing
+// through stdout, printf or puts all lands in the file.
+class StdoutRedirect {
+ public:
+  explicit StdoutRedirect(std::FILE* capture) {
+    std::fflush(stdout);
+    saved_ = DuplicateDescriptor(1);
+    if (saved_ < 0 || ReplaceDescriptor(fileno(capture), 1) < 0) {
+      throw std::runtime_error("cannot redirect standard output");
+    }
+  }
+  ~StdoutRedirect() {
+    std::fflush(stdout);
+    ReplaceDescriptor(saved_, 1);
+    CloseDescriptor(saved_);
+  }
+  StdoutRedirect(const StdoutRedirect&) = delete;
+  StdoutRedirect& operator=(const StdoutRedirect&) = delete;
+
+ private:
+  int saved_;
+};
+
+}  // namespace
+
+std::string StdoutOf(const std::function<void()>& body) {
+  CaptureFile capture;
+  {
+    StdoutRedirect redirect(capture.stream());
+    body();
+  }
+  return capture.Text();
+}
+
+std::string StdoutOfStop(const std::function<void()>& body, int expected_status) {
+  std::optional<int> status;
+  std::string output = StdoutOf([&] {
+    try {
+      body();
+    } catch (const ProgramStop& stop) {
+      status = stop.status;
+    }
+  });
+  if (!status.has_value()) {
+    ADD_FAILURE() << "expected a stop with status " << expected_status << ", but the code returned; it printed:\n"
+                  << output;
+  } else {
+    EXPECT_EQ(*status, expected_status) << "stop status; the code printed:\n" << output;
+  }
+  return output;
+}
+
+std::string TextWrittenTo(std::FILE*& stream, const std::function<void()>& body) {
+  CaptureFile capture;
+  std::FILE* previous = stream;
+  stream = capture.stream();
+  try {
+    body();
+  } catch (...) {
+    stream = previous;
+    throw;
+  }
+  stream = previous;
+  return capture.Text();
+}

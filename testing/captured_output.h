@@ -1,0 +1,20 @@
+// Captures what code run in this process writes, through a temporary file:
+// standard output, or a process-wide stream such as the map file. A fatal
+// stop is a ProgramStop thrown to the caller, so code that must stop runs
+// here too, with no second process.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+// What body printed on standard output; a stop inside body is passed on once
+// standard output is back in place.
+std::string StdoutOf(const std::function<void()>& body);
+
+// What body printed on standard output before it stopped. Returning instead
+// of stopping, or stopping with another status, fails the current test.
+std::string StdoutOfStop(const std::function<void()>& body, int expected_status = 1);
+
+// What body wrote to stream, which points at a temporary file meanwhile.
+std::string TextWrittenTo(std::FILE*& stream, const std::function<void()>& body);
