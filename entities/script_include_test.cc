@@ -13,6 +13,7 @@
 #include "entities/script_tokenizer.h"
 #include "testing/captured_output.h"
 #include "testing/level_builder.h"
+#include "testing/open_descriptors.h"
 #include "testing/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -228,3 +229,41 @@ TEST_F(ScriptIncludes, ResetReleasesTheFilesStillOpen) {
 }
 
 }  // namespace
+
+// A stop inside LoadWholeFile, after the file is open, must close it and
+// release what was allocated: hundreds of stops in one process leave the
+// descriptors and the tracked byte count where they were.
+TEST_F(ScriptIncludes, StopsInsideAnIncludedFileLeakNothing) {
+  fs::create_directory("folder");
+  WriteFile("huge.txt", "");
+  fs::resize_file("huge.txt", 2147483647);  // sparse: no disk space used
+  const struct {
+    const char* name;
+    const char* text;
+    std::string message;
+  } cases[] = {
+#ifdef _WIN32
+      {"a folder", "$include folder", "Error opening folder: " + std::string(std::strerror(EACCES))},
+#else
+      {"a folder", "$include folder", "Error reading folder: not a regular file"},
+#endif
+      {"a file of 2 GiB", "$include huge.txt",
+       "Error reading huge.txt: 2147483647 bytes is too large (the limit is 2147483646)"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    int descriptors_before = OpenDescriptorFigure();
+    int64_t bytes_before = bytes_in_use;
+    for (int run = 0; run < 300; ++run) {
+      ResetScriptTokenizer();
+      Start(test.text);
+      std::string output = StdoutOfStop([] { NextToken(true); });
+      if (output != kFrame + test.message + "\n") {
+        ADD_FAILURE() << "run " << run << " printed:\n" << output;
+        break;
+      }
+    }
+    EXPECT_EQ(OpenDescriptorFigure(), descriptors_before);
+    EXPECT_EQ(bytes_in_use, bytes_before);
+  }
+}

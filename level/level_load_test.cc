@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
+#include "common/tracked_memory.h"
 #include "level/level_tables.h"
 #include "testing/captured_output.h"
 #include "testing/level_builder.h"
@@ -192,6 +194,37 @@ TEST_F(LevelLoad, RefusesAClusterTableThatDoesNotFitTheVisibilityTable) {
   EXPECT_EQ(StopOutput(path), std::string(kFrame) +
                                   "ConvertLevelByteOrder: visdata cluster_count 200000 needs 1600004 bytes, more "
                                   "than the 1048576 the table holds\n");
+}
+
+// The file image is one block of 2147483647 bytes on top of the static image,
+// so the tracked count passes what 32 bits hold while the level loads. The
+// file is sparse: it costs no disk space, only the memory of the image.
+TEST_F(LevelLoad, LevelJustUnderTwoGiBLoadsAndIsReleased) {
+  std::string path = Write(SmallLevel());
+  std::filesystem::resize_file(path, 2147483646);
+  int64_t before = bytes_in_use;
+  LoadBSPFile(path.c_str());
+  ExpectLoadedAsSmallLevel();
+  EXPECT_EQ(bytes_in_use, before);
+}
+
+// A level refused after its image was loaded gives the image back, whichever
+// check refuses it.
+TEST_F(LevelLoad, RefusedLevelsReleaseTheirImage) {
+  LevelLayout wrong_version;
+  wrong_version.version = 39;
+  LevelLayout past_the_end;
+  past_the_end.directory_overrides[LUMP_PLANES] = {1 << 20, 20};
+  LevelLayout odd_size;
+  odd_size.directory_overrides[LUMP_PLANES] = {160, 19};
+  const LevelLayout* layouts[] = {&wrong_version, &past_the_end, &odd_size};
+  for (const LevelLayout* layout : layouts) {
+    std::string path = Write(SmallLevel(), *layout);
+    int64_t before = bytes_in_use;
+    std::string output = StopOutput(path);
+    EXPECT_EQ(output.rfind(kFrame, 0), 0u) << output;
+    EXPECT_EQ(bytes_in_use, before) << output;
+  }
 }
 
 }  // namespace

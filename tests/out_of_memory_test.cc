@@ -1,0 +1,188 @@
+// Every tracked allocation of a run on the sample level refused in turn, in
+// this process: each refusal stops with the framed out-of-memory message and
+// status 1, leaks neither memory nor descriptors, and leaves the output file
+// of an earlier run as it was, with no partial file beside it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/tracked_memory.h"
+#include "entities/entity_table.h"
+#include "entities/script_tokenizer.h"
+#include "korvex/brush_model.h"
+#include "korvex/level_check.h"
+#include "korvex/map_file.h"
+#include "korvex/map_writer.h"
+#include "level/level_load.h"
+#include "level/level_tables.h"
+#include "level/level_write.h"
+#include "pellix/brush_side_remap.h"
+#include "pellix/texinfo_merge.h"
+#include "testing/captured_output.h"
+#include "testing/level_builder.h"
+#include "testing/open_descriptors.h"
+#include "testing/sample_level.h"
+#include "testing/scratch_dir.h"
+
+namespace {
+
+// One program's phases after its argument check, as its main runs them, with
+// the allocation count noted after each phase.
+using Phases = std::function<void(const std::string& input, const std::string& output,
+                                  std::vector<int64_t>& counts_after)>;
+
+void KorvexPhases(const std::string& input, const std::string& output, std::vector<int64_t>& counts_after) {
+  LoadBSPFile(input.c_str());
+  counts_after.push_back(TrackedAllocationCount());
+  ParseEntityLump();
+  counts_after.push_back(TrackedAllocationCount());
+  SetBrushModel();
+  CheckLevelReferences();
+  OpenMapFile(output.c_str());
+  WriteMap();
+  CloseMapFile();
+  counts_after.push_back(TrackedAllocationCount());
+}
+
+void PellixPhases(const std::string& input, const std::string& output, std::vector<int64_t>& counts_after) {
+  LoadBSPFile(input.c_str());
+  counts_after.push_back(TrackedAllocationCount());
+  MergeTexinfos();
+  RemapBrushSides();
+  WriteBSPFile(output.c_str());
+  counts_after.push_back(TrackedAllocationCount());
+}
+
+// Returns every table a run fills to its state at process start.
+void ResetRun() {
+  ClearLevelTables();
+  ClearEntityTable();
+  ResetScriptTokenizer();
+  brush_model.fill(0);
+  num_portal_brushes = 0;
+  portals_written = 0;
+  map_file = nullptr;
+}
+
+// Where in a run the n-th allocation falls: the phase number (the index into
+// counts_after of the first count that reaches n) and the place within it.
+struct AllocationPlace {
+  size_t phase;
+  int64_t within_phase;  // from 0
+};
+
+AllocationPlace PlaceOf(int64_t n, const std::vector<int64_t>& counts_after, int64_t count_before) {
+  int64_t phase_start = count_before;
+  for (size_t phase = 0; phase < counts_after.size(); ++phase) {
+    if (n + count_before <= counts_after[phase]) return {phase, n + count_before - phase_start - 1};
+    phase_start = counts_after[phase];
+  }
+  return {counts_after.size(), 0};
+}
+
+struct ProgramCase {
+  const char* program;
+  Phases phases;
+  const char* output_name;
+};
+
+// A refusal the table names: which phase, which allocations of it, and the
+// size each of them asks for.
+struct RefusalCase {
+  const char* program;
+  const char* what;
+  size_t phase;
+  int64_t first_within_phase;  // the allocations from here ...
+  int64_t last_within_phase;   // ... to here; -1: to the end of the phase
+  int32_t size;                // -1: the level file's length plus its terminator
+};
+
+const RefusalCase kRefusals[] = {
+    {"korvex", "loading the level", 0, 0, 0, -1},
+    {"korvex", "building the first entity pair (the pair)", 1, 0, 0, static_cast<int32_t>(sizeof(EntityPair))},
+    {"korvex", "building the first entity pair (its key, classname)", 1, 1, 1, 10},
+    {"korvex", "building the first entity pair (its value, worldspawn)", 1, 2, 2, 11},
+    {"korvex", "making a winding (each one of the map)", 2, 0, -1, 4 + 12 * 4},
+    {"pellix", "loading the level", 0, 0, 0, -1},
+};
+
+const std::regex kOutOfMemoryTail(
+    "\n\\*{12} ERROR \\*{12}\nOut of memory! malloc failed for (-?[0-9]+) bytes! ([0-9]+) bytes already used!\n$");
+
+TEST(OutOfMemory, EveryAllocationOfARunRefusedInTurnStopsCleanly) {
+  const ProgramCase programs[] = {
+      {"korvex", KorvexPhases, "sample.map"},
+      {"pellix", PellixPhases, "protected.bsp"},
+  };
+  ScratchDir scratch;
+  std::string input = scratch.Path("sample.bsp");
+  std::vector<uint8_t> level_file = BuildLevelFile(SampleLevel());
+  WriteFileBytes(input, level_file);
+  const std::string earlier_output = "the output of an earlier run\n";
+
+  for (const ProgramCase& program : programs) {
+    SCOPED_TRACE(program.program);
+    std::string output = scratch.Path(program.output_name);
+    std::string counted_output = scratch.Path("counted-run.out");
+
+    ResetRun();
+    int64_t count_before = TrackedAllocationCount();
+    std::vector<int64_t> counts_after;
+    StdoutOf([&] { program.phases(input, counted_output, counts_after); });
+    ResetRun();
+    std::remove(counted_output.c_str());
+    int64_t run_allocations = counts_after.back() - count_before;
+    ASSERT_GT(run_allocations, 0);
+
+    WriteFileText(output, earlier_output);
+    std::vector<std::string> files_before = FilesIn(scratch.path());
+    int descriptors_before = OpenDescriptorFigure();
+    int64_t bytes_before = bytes_in_use;
+    std::vector<std::vector<int64_t>> refusals_in_phase(counts_after.size());
+
+    for (int64_t n = 1; n <= run_allocations; ++n) {
+      SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(run_allocations));
+      int64_t run_start = TrackedAllocationCount();
+      std::vector<int64_t> ignored;
+      FailNthTrackedAllocation(n);
+      std::string printed = StdoutOfStop([&] { program.phases(input, output, ignored); });
+      FailNthTrackedAllocation(0);
+      ResetRun();
+
+      std::smatch tail;
+      ASSERT_TRUE(std::regex_search(printed, tail, kOutOfMemoryTail)) << printed;
+      EXPECT_GE(std::stoll(tail[2].str()), bytes_before);
+      AllocationPlace place = PlaceOf(n, counts_after, count_before);
+      ASSERT_LT(place.phase, counts_after.size());
+      refusals_in_phase[place.phase].push_back(std::stoll(tail[1].str()));
+      // The refused request was the last one the run made.
+      EXPECT_EQ(TrackedAllocationCount(), run_start + n);
+
+      ASSERT_EQ(bytes_in_use, bytes_before);
+      ASSERT_EQ(OpenDescriptorFigure(), descriptors_before);
+      ASSERT_EQ(FilesIn(scratch.path()), files_before);
+      ASSERT_EQ(ReadFileText(output), earlier_output);
+    }
+
+    for (const RefusalCase& refusal : kRefusals) {
+      if (std::string(refusal.program) != program.program) continue;
+      SCOPED_TRACE(refusal.what);
+      ASSERT_LT(refusal.phase, refusals_in_phase.size());
+      const std::vector<int64_t>& sizes = refusals_in_phase[refusal.phase];
+      int64_t last = refusal.last_within_phase < 0 ? static_cast<int64_t>(sizes.size()) - 1 : refusal.last_within_phase;
+      ASSERT_LT(last, static_cast<int64_t>(sizes.size()));
+      ASSERT_LE(refusal.first_within_phase, last);
+      int64_t expected_size = refusal.size < 0 ? static_cast<int64_t>(level_file.size()) + 1 : refusal.size;
+      for (int64_t within = refusal.first_within_phase; within <= last; ++within) {
+        EXPECT_EQ(sizes[within], expected_size) << "allocation " << within << " of the phase";
+      }
+    }
+  }
+}
+
+}  // namespace
