@@ -12,6 +12,7 @@
 #endif
 
 #include "common/program_stop.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 
@@ -25,14 +26,26 @@ int ReplaceDescriptor(int from, int to) { return dup2(from, to); }
 void CloseDescriptor(int descriptor) { close(descriptor); }
 #endif
 
-// A binary temporary file, so that text reads back as it was written on every
-// host; it is removed when closed.
+// The folder that holds this process's capture files, made once: a folder
+// per capture costs too much under Wine, where a test may capture hundreds.
+const ScratchDir& CaptureFolder() {
+  static const ScratchDir folder;
+  return folder;
+}
+
+// A binary file, so that text reads back as it was written on every host,
+// removed when done. The Windows runtime's tmpfile makes its file in the root
+// of the current drive, which may not take one.
 class CaptureFile {
  public:
-  CaptureFile() : stream_(std::tmpfile()) {
-    if (stream_ == nullptr) throw std::runtime_error("cannot make a temporary file");
+  CaptureFile() : path_(CaptureFolder().Path("captured-" + std::to_string(files_made_++))) {
+    stream_ = std::fopen(path_.c_str(), "w+b");
+    if (stream_ == nullptr) throw std::runtime_error("cannot make the capture file " + path_);
   }
-  ~CaptureFile() { std::fclose(stream_); }
+  ~CaptureFile() {
+    std::fclose(stream_);
+    std::remove(path_.c_str());
+  }
   CaptureFile(const CaptureFile&) = delete;
   CaptureFile& operator=(const CaptureFile&) = delete;
 
@@ -49,6 +62,8 @@ class CaptureFile {
   }
 
  private:
+  static inline int files_made_ = 0;
+  std::string path_;
   std::FILE* stream_;
 };
 
