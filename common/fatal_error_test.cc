@@ -24,9 +24,9 @@ TEST(FatalError, ShortReadPrintsExactlyFiftyOneBytes) {
   std::string path = scratch.Path("three.bin");
   WriteFileText(path, "abc");
   std::string output = StdoutOfStop([&] {
-    std::FILE* stream = OpenForReading(path.c_str());
+    OwnedStream stream(OpenForReading(path.c_str()));
     char buffer[8];
-    ReadExactly(stream, buffer, 4);
+    ReadExactly(stream.get(), buffer, 4);
   });
   EXPECT_EQ(output, "\n************ ERROR ************\nFile read failure\n");
   EXPECT_EQ(output.size(), 51u);
