@@ -228,8 +228,6 @@ TEST_F(ScriptIncludes, ResetReleasesTheFilesStillOpen) {
   EXPECT_FALSE(NextToken(true));
 }
 
-}  // namespace
-
 // A stop inside LoadWholeFile, after the file is open, must close it and
 // release what was allocated: hundreds of stops in one process leave the
 // descriptors and the tracked byte count where they were.
@@ -267,3 +265,5 @@ TEST_F(ScriptIncludes, StopsInsideAnIncludedFileLeakNothing) {
     EXPECT_EQ(bytes_in_use, bytes_before);
   }
 }
+
+}  // namespace
