@@ -1,6 +1,7 @@
 #include "fuzz/fuzz_support.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +29,21 @@ std::string WriteInputFile(const uint8_t* data, size_t size) {
 
 void SilenceStandardOutput() { std::freopen("/dev/null", "w", stdout); }
 
+namespace {
+
+// A descriptor left open takes the lowest free number, so this moves with
+// every leaked one.
+int LowestFreeDescriptor() {
+  int lowest = dup(0);
+  if (lowest >= 0) close(lowest);
+  return lowest;
+}
+
+}  // namespace
+
 int RunOneInput(const std::function<void()>& phases, const std::function<void()>& reset) {
   int64_t bytes_before = bytes_in_use;
+  int descriptor_before = LowestFreeDescriptor();
   int status = 0;
   try {
     phases();
@@ -40,6 +54,10 @@ int RunOneInput(const std::function<void()>& phases, const std::function<void()>
   if (bytes_in_use != bytes_before) {
     std::fprintf(stderr, "tracked memory leaked: %lld bytes before the input, %lld after it (stop status %d)\n",
                  static_cast<long long>(bytes_before), static_cast<long long>(bytes_in_use), status);
+    std::abort();
+  }
+  if (LowestFreeDescriptor() != descriptor_before) {
+    std::fprintf(stderr, "a descriptor was left open by the input (stop status %d)\n", status);
     std::abort();
   }
   return status;

@@ -1,6 +1,6 @@
 // What every fuzz target shares: the programs' output is thrown away, a fatal
-// stop ends one input, and an input that leaves tracked memory behind once
-// its run is reset is reported as a crash.
+// stop ends one input, and an input that leaves tracked memory or an open
+// descriptor behind once its run is reset is reported as a crash.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +19,7 @@ std::string WriteInputFile(const uint8_t* data, size_t size);
 
 // Runs the phases of one input up to their end or a stop, then reset, which
 // returns the tables to their state at process start. Aborts when the tracked
-// byte count is not back where it was before the phases. Returns the exit
+// byte count or the open descriptors are not back where they were before the
+// phases. Returns the exit
 // status a stop asked for, or 0 when the phases ran to their end.
 int RunOneInput(const std::function<void()>& phases, const std::function<void()>& reset);
