@@ -9,6 +9,7 @@
 #include "level/level_byte_order.h"
 #include "level/level_records.h"
 #include "level/level_tables.h"
+#include "level/trailing_bytes.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ void LoadBSPFile(const char* path) {
   lightdata_size = extract(LUMP_LIGHTING, 1);
   entdata_size = extract(LUMP_ENTITIES, 1);
   extract(LUMP_RESERVED, 1);
+  KeepTrailingBytes(file_image, file_length, LumpsEnd(HeaderOf(file_image)));
 
   TrackedFree(file_image);
   ConvertLevelByteOrder(false);
