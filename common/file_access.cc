@@ -71,10 +71,16 @@ int32_t StreamLength(std::FILE* stream) {
   return static_cast<int32_t>(end);
 }
 
-int32_t LoadWholeFile(const char* path, char** buffer) {
+std::FILE* OpenLoadableFile(const char* path, int32_t* length) {
   std::FILE* stream = OpenForReading(path);
   RequireLoadableFile(stream, path);
-  int32_t length = StreamLength(stream);
+  *length = StreamLength(stream);
+  return stream;
+}
+
+int32_t LoadWholeFile(const char* path, char** buffer) {
+  int32_t length = 0;
+  std::FILE* stream = OpenLoadableFile(path, &length);
   char* contents = static_cast<char*>(TrackedMalloc(length + 1));
   contents[length] = '\0';
   ReadExactly(stream, contents, length);

@@ -12,10 +12,10 @@ namespace {
 // Zero bytes up to the next multiple of four are the fill that writers put
 // after a lump, as ours does: they are not kept, so that a level written twice
 // comes out the same. Fill that is not zero may be data and stays.
-int32_t TrailingStart(const char* file_image, int32_t file_length, int32_t lumps_end) {
-  int32_t start = lumps_end;
-  while (start < file_length && start % 4 != 0 && file_image[start] == 0) ++start;
-  return start % 4 == 0 || start == file_length ? start : lumps_end;
+int32_t FillLength(const char* bytes, int32_t length, int32_t lumps_end) {
+  int32_t fill = 0;
+  while (fill < length && (lumps_end + fill) % 4 != 0 && bytes[fill] == 0) ++fill;
+  return (lumps_end + fill) % 4 == 0 || fill == length ? fill : 0;
 }
 
 }  // namespace
@@ -28,15 +28,14 @@ int32_t LumpsEnd(const LevelHeader& header) {
   return static_cast<int32_t>(std::min<int64_t>(end, INT32_MAX));
 }
 
-void KeepTrailingBytes(const char* file_image, int32_t file_length, int32_t lumps_end) {
+void KeepTrailingBytes(const char* bytes, int32_t length, int32_t lumps_end) {
   DiscardTrailingBytes();
-  int32_t start = TrailingStart(file_image, file_length, lumps_end);
-  if (start >= file_length) return;
-  int32_t length = file_length - start;
-  trailing_bytes.bytes = static_cast<char*>(TrackedMalloc(length));
-  std::memcpy(trailing_bytes.bytes, file_image + start, static_cast<size_t>(length));
-  trailing_bytes.length = length;
-  trailing_bytes.file_offset = start;
+  int32_t fill = FillLength(bytes, length, lumps_end);
+  if (fill == length) return;
+  trailing_bytes.length = length - fill;
+  trailing_bytes.bytes = static_cast<char*>(TrackedMalloc(trailing_bytes.length));
+  std::memcpy(trailing_bytes.bytes, bytes + fill, static_cast<size_t>(trailing_bytes.length));
+  trailing_bytes.file_offset = lumps_end + fill;
 }
 
 void DiscardTrailingBytes() {

@@ -18,9 +18,9 @@ extern TrailingBytes trailing_bytes;
 // holds no bytes, so where its entry points says nothing about the file.
 int32_t LumpsEnd(const LevelHeader& header);
 
-// Copies whatever follows lumps_end in the file image, less the zero fill up
-// to the next multiple of four, replacing what an earlier load kept.
-void KeepTrailingBytes(const char* file_image, int32_t file_length, int32_t lumps_end);
+// Copies the length bytes that followed lumps_end in the file, less the zero
+// fill up to the next multiple of four, replacing what an earlier load kept.
+void KeepTrailingBytes(const char* bytes, int32_t length, int32_t lumps_end);
 
 // Releases the kept bytes and forgets them.
 void DiscardTrailingBytes();
