@@ -33,7 +33,8 @@ bool IsRegularFile(const FileStatus& status) { return S_ISREG(status.st_mode); }
 
 // A pipe, a device or a directory has no length that a seek can measure, and
 // a length at or above 2 GiB does not fit the 32-bit sizes used throughout.
-void RequireLoadableFile(std::FILE* stream, const char* path) {
+// Returns the length, which the status already holds.
+int32_t RequireLoadableFile(std::FILE* stream, const char* path) {
   FileStatus status;
   if (!GetFileStatus(stream, &status) || !IsRegularFile(status)) {
     FatalError("Error reading %s: not a regular file", path);
@@ -42,6 +43,7 @@ void RequireLoadableFile(std::FILE* stream, const char* path) {
     FatalError("Error reading %s: %lld bytes is too large (the limit is %d)", path,
                static_cast<long long>(status.st_size), std::numeric_limits<int32_t>::max() - 1);
   }
+  return static_cast<int32_t>(status.st_size);
 }
 
 }  // namespace
@@ -73,8 +75,7 @@ int32_t StreamLength(std::FILE* stream) {
 
 std::FILE* OpenLoadableFile(const char* path, int32_t* length) {
   std::FILE* stream = OpenForReading(path);
-  RequireLoadableFile(stream, path);
-  *length = StreamLength(stream);
+  *length = RequireLoadableFile(stream, path);
   return stream;
 }
 
