@@ -14,3 +14,17 @@ mkdir -p "$work/bin"
 ln -s "$PWD/$bin/korvex/korvex" "$PWD/$bin/pellix/pellix" "$PWD/$bin/bench/make_bench_level" \
   "$PWD/$bin/bench/io_floor" "$work/bin/"
 "$bin/bench/bench_runner" "$work/bin" "$work" "$runs" both 8,4,2,1
+
+# --- Start-up and batch rows -------------------------------------------------
+# Levels are mostly small and run in loops of hundreds, so process start-up is
+# most of a batch's time: each program on the 4 KB real level (median of at
+# least 51 runs), then every real level in one timed loop, against the floor.
+real_levels=../shared/levels
+if [ -f "$real_levels/level01.bsp" ]; then
+  echo
+  "$bin/bench/startup_runner" "$work/bin" "$work/startup" "$runs" startup "$real_levels/level01.bsp"
+  "$bin/bench/startup_runner" "$work/bin" "$work/batch" "$runs" batch "$real_levels"/*.bsp | tail -n +2
+else
+  echo "no real levels in $real_levels: start-up and batch rows skipped"
+fi
+# --- end of the start-up and batch rows ---------------------------------------

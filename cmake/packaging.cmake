@@ -34,6 +34,8 @@ set(CPACK_PACKAGE_CONTACT "The korvex developers <korvex@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION "games")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
+# What the programs load at run time follows how they are linked (the top-level
+# KORVEX_STATIC_LINK); a fully static build depends on nothing.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${KORVEX_PACKAGE_DEPENDS}")
 set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
 include(CPack)

@@ -33,7 +33,8 @@ bool IsRegularFile(const FileStatus& status) { return S_ISREG(status.st_mode); }
 
 // A pipe, a device or a directory has no length that a seek can measure, and
 // a length at or above 2 GiB does not fit the 32-bit sizes used throughout.
-void RequireLoadableFile(std::FILE* stream, const char* path) {
+// Returns the length, which the status already holds.
+int32_t RequireLoadableFile(std::FILE* stream, const char* path) {
   FileStatus status;
   if (!GetFileStatus(stream, &status) || !IsRegularFile(status)) {
     FatalError("Error reading %s: not a regular file", path);
@@ -42,6 +43,7 @@ void RequireLoadableFile(std::FILE* stream, const char* path) {
     FatalError("Error reading %s: %lld bytes is too large (the limit is %d)", path,
                static_cast<long long>(status.st_size), std::numeric_limits<int32_t>::max() - 1);
   }
+  return static_cast<int32_t>(status.st_size);
 }
 
 }  // namespace
@@ -70,13 +72,20 @@ int32_t StreamLength(std::FILE* stream) {
   return static_cast<int32_t>(end);
 }
 
+// Closes the stream itself when the file cannot be loaded, so a stop here
+// leaves nothing open.
+std::FILE* OpenLoadableFile(const char* path, int32_t* length) {
+  OwnedStream stream(OpenForReading(path));
+  *length = RequireLoadableFile(stream.get(), path);
+  return stream.release();
+}
+
 // The stream and the buffer are owned until the buffer is handed over, so a
 // stop at any step closes the one and releases the other.
 int32_t LoadWholeFile(const char* path, char** buffer) {
-  OwnedStream stream(OpenForReading(path));
-  RequireLoadableFile(stream.get(), path);
+  int32_t length = 0;
+  OwnedStream stream(OpenLoadableFile(path, &length));
   // Below 2 GiB, so length + 1 still fits.
-  int32_t length = StreamLength(stream.get());
   TrackedBuffer contents(static_cast<char*>(TrackedMalloc(length + 1)));
   contents.get()[length] = '\0';
   ReadExactly(stream.get(), contents.get(), length);

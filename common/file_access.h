@@ -19,6 +19,10 @@ void ReadExactly(std::FILE* stream, void* buffer, int32_t count);
 void WriteExactly(std::FILE* stream, const void* buffer, int32_t count);
 int32_t StreamLength(std::FILE* stream);
 
+// Opens the file at path for reading and gives its length, with the checks
+// and messages of LoadWholeFile, for a reader that takes the file in pieces.
+std::FILE* OpenLoadableFile(const char* path, int32_t* length);
+
 // Reads the whole file at path into a new TrackedMalloc buffer that is
 // NUL-terminated one byte past the returned length. Only regular files below
 // 2 GiB are accepted.

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string output = ScratchFile("output.map");
   RunOneInput(
       [&] {
-        LoadBSPFile(input.c_str());
+        LoadBSPFile(input.c_str(), AfterLastLump::kSkip);
         ParseEntityLump();
         SetBrushModel();
         CheckLevelReferences();

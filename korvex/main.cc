@@ -32,7 +32,7 @@ int Run(int argc, char** argv) {
   }
 
   std::fputs("--- LoadBSPFile ---\n", stdout);
-  LoadBSPFile(argv[1]);
+  LoadBSPFile(argv[1], AfterLastLump::kSkip);
   ParseEntityLump();
 
   std::fputs("--- SetBrushModel ---\n", stdout);

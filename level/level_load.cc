@@ -1,6 +1,9 @@
 #include "level/level_load.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 
 #include "common/byte_order.h"
 #include "common/fatal_error.h"
@@ -9,6 +12,7 @@
 #include "level/level_byte_order.h"
 #include "level/level_records.h"
 #include "level/level_tables.h"
+#include "level/trailing_bytes.h"
 
 namespace {
 
@@ -64,48 +68,102 @@ void CheckLump(const LumpEntry& lump, const LumpTable& table, int32_t file_lengt
   }
 }
 
+// The lumps are read straight into their tables, in the order they lie in the
+// file, so that the stream reads ahead instead of seeking back and forth; the
+// directory was checked whole before, in the order that decides which faulty
+// lump is named.
+void ReadLumpsInFileOrder(std::FILE* stream, const LevelHeader& header) {
+  std::array<int, LEVEL_LUMP_COUNT> file_order;
+  for (int lump = 0; lump < LEVEL_LUMP_COUNT; ++lump) file_order[lump] = lump;
+  std::stable_sort(file_order.begin(), file_order.end(),
+                   [&](int a, int b) { return header.lumps[a].offset < header.lumps[b].offset; });
+  long position = LEVEL_HEADER_SIZE;
+  for (int lump_index : file_order) {
+    const LumpEntry& lump = header.lumps[lump_index];
+    if (lump.length == 0) continue;
+    if (position != lump.offset && std::fseek(stream, lump.offset, SEEK_SET) != 0) FatalError("File read failure");
+    ReadExactly(stream, LumpTableFor(lump_index).storage, lump.length);
+    position = static_cast<long>(lump.offset) + lump.length;
+  }
+}
+
+// Whatever the file holds after its last lump is kept for the writer, read
+// once straight into the buffer that keeps it.
+void ReadTrailingBytes(std::FILE* stream, const LevelHeader& header, int32_t file_length) {
+  int32_t lumps_end = LumpsEnd(header);
+  DiscardTrailingBytes();
+  if (lumps_end >= file_length) return;
+  int32_t length = file_length - lumps_end;
+  char fill_bytes[3] = {};
+  int32_t fill_checked = length < 3 ? length : 3;
+  if (std::fseek(stream, lumps_end, SEEK_SET) != 0) FatalError("File read failure");
+  ReadExactly(stream, fill_bytes, fill_checked);
+  int32_t fill = TrailingFillLength(fill_bytes, length, lumps_end);
+  if (fill == length) return;
+  int32_t kept_length = length - fill;
+  // Owned, so a stop while reading them releases the buffer.
+  TrackedBuffer bytes(static_cast<char*>(TrackedMalloc(kept_length)));
+  std::memcpy(bytes.get(), fill_bytes + fill, static_cast<size_t>(fill_checked - fill));
+  ReadExactly(stream, bytes.get() + (fill_checked - fill), kept_length - (fill_checked - fill));
+  KeepTrailingBytes(bytes.release(), kept_length, lumps_end + fill);
+}
+
+LevelHeader ReadHeader(std::FILE* stream, int32_t file_length, const char* path) {
+  char header_bytes[LEVEL_HEADER_SIZE] = {};
+  int32_t available = file_length < LEVEL_HEADER_SIZE ? file_length : LEVEL_HEADER_SIZE;
+  ReadExactly(stream, header_bytes, available);
+  CheckIdentity(header_bytes, file_length, path);
+  ConvertHeaderInPlace(header_bytes);
+  return HeaderOf(header_bytes);
+}
+
 }  // namespace
 
-int32_t ExtractLump(const char* file_image, int32_t file_length, int lump_index, void* destination,
-                    int32_t record_size) {
-  const LumpEntry lump = HeaderOf(file_image).lumps[lump_index];
+int32_t CheckedLumpCount(const LevelHeader& header, int32_t file_length, int lump_index, int32_t record_size) {
+  const LumpEntry& lump = header.lumps[lump_index];
   CheckLump(lump, LumpTableFor(lump_index), file_length, record_size);
-  if (lump.length > 0) std::memcpy(destination, file_image + lump.offset, static_cast<size_t>(lump.length));
   return lump.length / record_size;
 }
 
-void LoadBSPFile(const char* path) {
-  char* loaded = nullptr;
-  int32_t file_length = LoadWholeFile(path, &loaded);
-  // Owned here, so a level refused part way through releases its image too.
-  TrackedBuffer owned_image(loaded);
-  char* file_image = owned_image.get();
-  CheckIdentity(file_image, file_length, path);
-  ConvertHeaderInPlace(file_image);
+// The level is read in pieces straight into its tables (on a little-endian
+// host the tables have the file's layout), with no image of the whole file:
+// the header, the whole directory checked, the lumps, then the bytes after
+// them.
+void LoadBSPFile(const char* path, AfterLastLump after_last_lump) {
+  int32_t file_length = 0;
+  // Closed however the load ends, a stop included.
+  OwnedStream stream(OpenLoadableFile(path, &file_length));
+  const LevelHeader header = ReadHeader(stream.get(), file_length, path);
 
-  auto extract = [&](int lump_index, int32_t record_size) {
-    return ExtractLump(file_image, file_length, lump_index, LumpTableFor(lump_index).storage, record_size);
+  auto count = [&](int lump_index, int32_t record_size) {
+    return CheckedLumpCount(header, file_length, lump_index, record_size);
   };
-  num_models = extract(LUMP_MODELS, sizeof(LevelModel));
-  num_vertexes = extract(LUMP_VERTEXES, sizeof(LevelVertex));
-  num_planes = extract(LUMP_PLANES, sizeof(LevelPlane));
-  num_leafs = extract(LUMP_LEAFS, sizeof(LevelLeaf));
-  num_nodes = extract(LUMP_NODES, sizeof(LevelNode));
-  num_texinfo = extract(LUMP_TEXINFO, sizeof(LevelTexInfo));
-  num_faces = extract(LUMP_FACES, sizeof(LevelFace));
-  num_leaf_faces = extract(LUMP_LEAFFACES, sizeof(uint16_t));
-  num_leaf_brushes = extract(LUMP_LEAFBRUSHES, sizeof(uint16_t));
-  num_surf_edges = extract(LUMP_SURFEDGES, sizeof(int32_t));
-  num_edges = extract(LUMP_EDGES, sizeof(LevelEdge));
-  num_brushes = extract(LUMP_BRUSHES, sizeof(LevelBrush));
-  num_brush_sides = extract(LUMP_BRUSHSIDES, sizeof(LevelBrushSide));
-  num_areas = extract(LUMP_AREAS, sizeof(LevelArea));
-  num_area_portals = extract(LUMP_AREAPORTALS, sizeof(LevelAreaPortal));
-  visdata_size = extract(LUMP_VISIBILITY, 1);
-  lightdata_size = extract(LUMP_LIGHTING, 1);
-  entdata_size = extract(LUMP_ENTITIES, 1);
-  extract(LUMP_RESERVED, 1);
+  num_models = count(LUMP_MODELS, sizeof(LevelModel));
+  num_vertexes = count(LUMP_VERTEXES, sizeof(LevelVertex));
+  num_planes = count(LUMP_PLANES, sizeof(LevelPlane));
+  num_leafs = count(LUMP_LEAFS, sizeof(LevelLeaf));
+  num_nodes = count(LUMP_NODES, sizeof(LevelNode));
+  num_texinfo = count(LUMP_TEXINFO, sizeof(LevelTexInfo));
+  num_faces = count(LUMP_FACES, sizeof(LevelFace));
+  num_leaf_faces = count(LUMP_LEAFFACES, sizeof(uint16_t));
+  num_leaf_brushes = count(LUMP_LEAFBRUSHES, sizeof(uint16_t));
+  num_surf_edges = count(LUMP_SURFEDGES, sizeof(int32_t));
+  num_edges = count(LUMP_EDGES, sizeof(LevelEdge));
+  num_brushes = count(LUMP_BRUSHES, sizeof(LevelBrush));
+  num_brush_sides = count(LUMP_BRUSHSIDES, sizeof(LevelBrushSide));
+  num_areas = count(LUMP_AREAS, sizeof(LevelArea));
+  num_area_portals = count(LUMP_AREAPORTALS, sizeof(LevelAreaPortal));
+  visdata_size = count(LUMP_VISIBILITY, 1);
+  lightdata_size = count(LUMP_LIGHTING, 1);
+  entdata_size = count(LUMP_ENTITIES, 1);
+  count(LUMP_RESERVED, 1);
 
-  owned_image.reset();
+  ReadLumpsInFileOrder(stream.get(), header);
+  if (after_last_lump == AfterLastLump::kKeep) {
+    ReadTrailingBytes(stream.get(), header, file_length);
+  } else {
+    DiscardTrailingBytes();
+  }
+  stream.reset();
   ConvertLevelByteOrder(false);
 }

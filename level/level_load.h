@@ -2,12 +2,18 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+
+#include "level/level_records.h"
+
+// What the loader does with the bytes after the last lump: a writer of the
+// level keeps them to put back; a reader of the tables alone skips them.
+enum class AfterLastLump { kKeep, kSkip };
 
 // Fills every table and count from the file at path; any fault in the file
 // ends the run with a message.
-void LoadBSPFile(const char* path);
+void LoadBSPFile(const char* path, AfterLastLump after_last_lump = AfterLastLump::kKeep);
 
-// Copies lump lump_index of a loaded file image into destination after
-// checking it against the file and the table, and returns its record count.
-int32_t ExtractLump(const char* file_image, int32_t file_length, int lump_index, void* destination,
-                    int32_t record_size);
+// Checks lump lump_index of a level's directory (in host order) against the
+// file's length and its table, and returns its record count. Nothing is read.
+int32_t CheckedLumpCount(const LevelHeader& header, int32_t file_length, int lump_index, int32_t record_size);

@@ -4,9 +4,12 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <vector>
 
 #include "common/tracked_memory.h"
 #include "level/level_tables.h"
+#include "level/trailing_bytes.h"
 #include "testing/captured_output.h"
 #include "testing/level_builder.h"
 #include "testing/scratch_dir.h"
@@ -93,6 +96,58 @@ TEST_F(LevelLoad, OverlappingLumpsBothLoad) {
   EXPECT_EQ(lightdata_size, 8);
   EXPECT_EQ(entdata_size, 4);
   EXPECT_EQ(std::string(entdata.data(), 4), std::string("\3\4\5\6"));
+}
+
+struct TrailingCase {
+  const char* name;
+  int32_t lumps_end_modulo_four;  // the entity text, stored last, is lengthened to end there
+  std::vector<uint8_t> after_lumps;  // right after the last lump's end, before any builder fill
+  std::map<int, LumpEntry> overrides;
+  std::vector<uint8_t> kept;
+  int32_t kept_offset_from_lumps_end;
+};
+
+// The bytes after the last non-empty lump are kept for the writer, less the
+// zero fill up to a multiple of four that writers put there.
+TEST_F(LevelLoad, KeepsTheBytesAfterTheLastLump) {
+  const TrailingCase cases[] = {
+      {"none", 0, {}, {}, {}, 0},
+      {"after an aligned end", 0, {1, 2, 3, 4, 5}, {}, {1, 2, 3, 4, 5}, 0},
+      {"after zero fill", 1, {0, 0, 0, 9, 8}, {}, {9, 8}, 3},
+      {"only zero fill", 1, {0, 0, 0}, {}, {}, 0},
+      {"fill that is not zero", 1, {0, 7, 0, 9}, {}, {0, 7, 0, 9}, 0},
+      {"an empty lump pointing past the file", 0, {6, 6}, {{LUMP_FACES, {1 << 20, 0}}}, {6, 6}, 0},
+  };
+  for (const TrailingCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    TestLevel level = SmallLevel();
+    LevelLayout layout;
+    for (int lump = 1; lump < LEVEL_LUMP_COUNT; ++lump) layout.lump_order.push_back(lump);
+    layout.lump_order.push_back(LUMP_ENTITIES);
+    layout.directory_overrides = test.overrides;
+    auto entities_end = [&](const std::vector<uint8_t>& bytes) {
+      LumpEntry entities = LumpEntryOf(bytes, LUMP_ENTITIES);
+      return static_cast<size_t>(entities.offset) + entities.length;
+    };
+    std::vector<uint8_t> file = BuildLevelFile(level, layout);
+    while (entities_end(file) % 4 != static_cast<size_t>(test.lumps_end_modulo_four)) {
+      level.entities += " ";
+      file = BuildLevelFile(level, layout);
+    }
+    // The builder fills the last lump up to four bytes; cut back to its end.
+    size_t lumps_end = entities_end(file);
+    file.resize(lumps_end);
+    file.insert(file.end(), test.after_lumps.begin(), test.after_lumps.end());
+    std::string path = scratch_.Path(std::string(test.name) + ".bsp");
+    WriteFileBytes(path, file);
+
+    LoadBSPFile(path.c_str());
+    EXPECT_EQ(std::vector<uint8_t>(trailing_bytes.bytes, trailing_bytes.bytes + trailing_bytes.length), test.kept);
+    if (!test.kept.empty()) {
+      EXPECT_EQ(trailing_bytes.file_offset, static_cast<int32_t>(lumps_end) + test.kept_offset_from_lumps_end);
+    }
+    EXPECT_EQ(entdata_size, static_cast<int32_t>(level.entities.size()));
+  }
 }
 
 TEST_F(LevelLoad, ZeroLengthLumpAtOffsetZeroGivesAnEmptyTable) {
@@ -196,15 +251,24 @@ TEST_F(LevelLoad, RefusesAClusterTableThatDoesNotFitTheVisibilityTable) {
                                   "than the 1048576 the table holds\n");
 }
 
-// The file image is one block of 2147483647 bytes on top of the static image,
-// so the tracked count passes what 32 bits hold while the level loads. The
-// file is sparse: it costs no disk space, only the memory of the image.
+// The bytes after the last lump of a sparse file just under 2 GiB are one
+// block that takes the tracked count past what 32 bits hold while it is kept;
+// a load that skips them allocates nothing. The file costs no disk space.
 TEST_F(LevelLoad, LevelJustUnderTwoGiBLoadsAndIsReleased) {
   std::string path = Write(SmallLevel());
+  int64_t lumps_end = static_cast<int64_t>(std::filesystem::file_size(path));
   std::filesystem::resize_file(path, 2147483646);
   int64_t before = bytes_in_use;
+  LoadBSPFile(path.c_str(), AfterLastLump::kSkip);
+  ExpectLoadedAsSmallLevel();
+  EXPECT_EQ(bytes_in_use, before);
+  EXPECT_EQ(trailing_bytes.length, 0);
+
   LoadBSPFile(path.c_str());
   ExpectLoadedAsSmallLevel();
+  EXPECT_EQ(trailing_bytes.length, 2147483646 - lumps_end);
+  EXPECT_GE(bytes_in_use, before + trailing_bytes.length);
+  DiscardTrailingBytes();
   EXPECT_EQ(bytes_in_use, before);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "level/trailing_bytes.h"
+
 std::array<char, MAX_MAP_ENTDATA> entdata;
 std::array<LevelPlane, MAX_MAP_PLANES> planes;
 std::array<LevelVertex, MAX_MAP_VERTEXES> vertexes;
@@ -80,5 +82,6 @@ void ClearLevelTables() {
     std::memset(table.storage, 0, static_cast<size_t>(table.record_size) * table.capacity);
     if (table.count != nullptr) *table.count = 0;
   }
+  DiscardTrailingBytes();
 }
 

@@ -102,6 +102,7 @@ struct LumpTable {
 };
 LumpTable LumpTableFor(int lump_index);
 
-// Clears every table and count back to the state at process start. Only
+// Clears every table and count back to the state at process start, and
+// releases the bytes kept from after the last lump. Only
 // harnesses that load more than one level in one process need it.
 void ClearLevelTables();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "common/atomic_output.h"
 #include "common/fatal_error.h"
@@ -11,6 +12,8 @@
 #include "level/level_byte_order.h"
 #include "level/level_records.h"
 #include "level/level_tables.h"
+#include "level/extension_block.h"
+#include "level/trailing_bytes.h"
 
 namespace {
 
@@ -52,6 +55,37 @@ int32_t WrittenLength(int lump_index) {
   return *table.count * table.record_size;
 }
 
+// What followed the last lump in the loaded file goes after the writer's
+// lumps, which always end at a multiple of four. An extension block moves to
+// this position, so its entries' file offsets move with it; a block whose data
+// lies partly outside it cannot move and is dropped.
+void AppendTrailingBytes(const char* path) {
+  if (trailing_bytes.length == 0) return;
+  TrailingLayout layout = ExamineTrailingBytes(trailing_bytes.bytes, trailing_bytes.length, trailing_bytes.file_offset);
+  char* block = trailing_bytes.bytes + layout.block_start;
+  switch (layout.shape) {
+    case TrailingShape::kPlainBytes:
+      WriteExactly(output_stream, trailing_bytes.bytes, trailing_bytes.length);
+      return;
+    case TrailingShape::kUnmovableExtension: {
+      std::string_view name = ExtensionName(block, layout.outside_entry);
+      std::printf("Warning: extension block dropped: entry \"%.*s\" points outside it\n", static_cast<int>(name.size()),
+                  name.data());
+      return;
+    }
+    case TrailingShape::kExtensionBlock: {
+      int32_t block_length = trailing_bytes.length - layout.block_start;
+      int64_t position = std::ftell(output_stream);
+      if (position + block_length > INT32_MAX) {
+        FatalError("WriteBSPFile: %s would grow past 2 GiB with its extension block", path);
+      }
+      MoveExtensionOffsets(block, static_cast<int32_t>(position - (trailing_bytes.file_offset + layout.block_start)));
+      WriteExactly(output_stream, block, block_length);
+      return;
+    }
+  }
+}
+
 // Buffered data reaches the file only when the stream is flushed, so a full
 // disk or a device that refuses data shows up here and at the close rather
 // than in the writes; a stream that cannot seek cannot get its directory.
@@ -85,6 +119,7 @@ void WriteBSPFileWith(const char* path) {
   for (int lump_index : kWriteOrder) {
     AppendLump<Order>(lump_index, LumpTableFor(lump_index).storage, WrittenLength(lump_index));
   }
+  AppendTrailingBytes(path);
   RewindForTheDirectory(path);
   WriteExactly(output_stream, &writer_header, sizeof writer_header);
   CloseOutput();

@@ -16,6 +16,7 @@
 #include "level/level_load.h"
 #include "level/level_tables.h"
 #include "testing/captured_output.h"
+#include "testing/extension_block_builder.h"
 #include "testing/level_builder.h"
 #include "testing/random_level.h"
 #include "testing/real_levels.h"
@@ -54,9 +55,12 @@ class LevelWrite : public testing::Test {
 
 // Every lump in the writer's order, each straight after the one before at a
 // four-byte boundary with zero fill, holding the input's bytes; lump 16 empty
-// at the very end.
-void ExpectWriterLayout(const std::vector<uint8_t>& input, const std::vector<uint8_t>& written) {
-  ASSERT_GE(written.size(), static_cast<size_t>(LEVEL_HEADER_SIZE));
+// after them. Returns what follows it in the file.
+std::vector<uint8_t> TailAfterWriterLayout(const std::vector<uint8_t>& input, const std::vector<uint8_t>& written) {
+  if (written.size() < static_cast<size_t>(LEVEL_HEADER_SIZE)) {
+    ADD_FAILURE() << "only " << written.size() << " bytes written";
+    return {};
+  }
   EXPECT_EQ(std::string(written.begin(), written.begin() + 4), "TVLK");
   EXPECT_EQ(ReadLittle32(written, 4), 38);
   size_t position = LEVEL_HEADER_SIZE;
@@ -64,16 +68,19 @@ void ExpectWriterLayout(const std::vector<uint8_t>& input, const std::vector<uin
     SCOPED_TRACE("lump " + std::to_string(lump));
     std::vector<uint8_t> expected = lump == LUMP_RESERVED ? std::vector<uint8_t>() : LumpOf(input, lump);
     LumpEntry entry = LumpEntryOf(written, lump);
-    ASSERT_EQ(entry.offset, static_cast<int32_t>(position));
-    ASSERT_EQ(entry.length, static_cast<int32_t>(expected.size()));
-    ASSERT_LE(position + Padded(expected.size()), written.size());
+    EXPECT_EQ(entry.offset, static_cast<int32_t>(position));
+    EXPECT_EQ(entry.length, static_cast<int32_t>(expected.size()));
+    if (entry.offset != static_cast<int32_t>(position) || position + Padded(expected.size()) > written.size()) {
+      ADD_FAILURE() << "the lumps are not where the writer puts them";
+      return {};
+    }
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), written.begin() + position));
     for (size_t fill = position + expected.size(); fill < position + Padded(expected.size()); ++fill) {
       EXPECT_EQ(written[fill], 0) << "fill byte at " << fill;
     }
     position += Padded(expected.size());
   }
-  EXPECT_EQ(written.size(), position);
+  return {written.begin() + static_cast<std::ptrdiff_t>(position), written.end()};
 }
 
 TEST_F(LevelWrite, EmptyLevelIsJustTheHeader) {
@@ -93,7 +100,7 @@ TEST_F(LevelWrite, TwoByteRecordsAndByteLumpsAreFilledToFourBytes) {
   level.entities = std::string(1000, 'x') + "}";
   std::vector<uint8_t> input = BuildLevelFile(level);
   std::vector<uint8_t> written = LoadAndWrite(input);
-  ExpectWriterLayout(input, written);
+  EXPECT_EQ(TailAfterWriterLayout(input, written), std::vector<uint8_t>());
 
   LumpEntry leaffaces_entry = LumpEntryOf(written, LUMP_LEAFFACES);
   EXPECT_EQ(leaffaces_entry.length, 6);
@@ -116,7 +123,7 @@ TEST_F(LevelWrite, LumpsComeOutInTheWritersOrderWhateverTheInputLayout) {
     layout.lump_order = order;
     std::vector<uint8_t> input = BuildLevelFile(generated.level, layout);
     std::vector<uint8_t> written = LoadAndWrite(input);
-    ExpectWriterLayout(input, written);
+    EXPECT_EQ(TailAfterWriterLayout(input, written), layout.trailing_bytes);
     EXPECT_EQ(LumpEntryOf(written, LUMP_PLANES).offset, 160);
   }
 }
@@ -149,7 +156,14 @@ TEST_F(LevelWrite, RealLevelsKeepEveryLumpAndRewriteToTheSameBytes) {
     SCOPED_TRACE(path);
     std::vector<uint8_t> input = ReadFileBytes(path);
     std::vector<uint8_t> first = LoadAndWrite(input);
-    ExpectWriterLayout(input, first);
+    std::vector<uint8_t> tail = TailAfterWriterLayout(input, first);
+    // Only level04.bsp carries bytes after its lumps: an extension block.
+    if (path.ends_with("level04.bsp")) {
+      EXPECT_EQ(tail.size(), input.size() - 358708);
+      EXPECT_EQ(ExtensionsOf(first, first.size() - tail.size()), ExtensionsOf(input, 358708));
+    } else {
+      EXPECT_EQ(tail, std::vector<uint8_t>());
+    }
     EXPECT_EQ(LoadAndWrite(first), first);
   }
 }
@@ -223,7 +237,7 @@ TEST_F(LevelWrite, BigEndianPathLeavesEveryConvertedFieldInFileOrder) {
     EXPECT_TRUE(std::equal(expected[lump].begin(), expected[lump].end(), written.begin() + offset)) << "file bytes";
     position += static_cast<int32_t>(Padded(length));
   }
-  EXPECT_EQ(written.size(), static_cast<size_t>(position));
+  EXPECT_EQ(std::vector<uint8_t>(written.begin() + position, written.end()), generated.layout.trailing_bytes);
 
   // A few fields checked by hand: floats, 16-bit fields and names.
   EXPECT_EQ(planes[0].distance, ReverseBytesFloat(first_plane.distance));

@@ -4,8 +4,10 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "testing/every_lump_level.h"
+#include "testing/extension_block_builder.h"
 #include "testing/level_builder.h"
 #include "testing/random_level.h"
 #include "testing/sample_level.h"
@@ -15,6 +17,24 @@ namespace {
 void Write(const std::filesystem::path& folder, const char* name, const TestLevel& level,
            const LevelLayout& layout = {}) {
   WriteFileBytes((folder / name).string(), BuildLevelFile(level, layout));
+}
+
+// The sample level followed by an extension block. Its reserved lump holds
+// bytes that pellix leaves out, so the block moves; with outside_offset the
+// second entry points there instead of at its own data.
+void WriteWithExtensions(const std::filesystem::path& folder, const char* name, int32_t outside_offset = -1) {
+  TestLevel level = SampleLevel();
+  level.reserved = {1, 2, 3, 4, 5, 6, 7};
+  std::vector<uint8_t> file = BuildLevelFile(level);
+  size_t block_offset = file.size();
+  std::vector<uint8_t> block = BuildExtensionBlock(
+      static_cast<int32_t>(block_offset),
+      {{"FACENORMALS", std::vector<uint8_t>(36, 0x3F)}, {"LIGHTGRID_OCTREE", {1, 2, 3, 4, 5}},
+       {"DECOUPLED_LM", std::vector<uint8_t>(20, 0x80)}},
+      {2, 0, 1});
+  if (outside_offset >= 0) PutWord(block, 8 + 32 + 24, outside_offset);
+  file.insert(file.end(), block.begin(), block.end());
+  WriteFileBytes((folder / name).string(), file);
 }
 
 }  // namespace
@@ -47,6 +67,9 @@ int main(int argc, char** argv) {
       RandomLevelFile generated = RandomLevel(seed);
       Write(folder, ("random_" + std::to_string(seed) + ".bsp").c_str(), generated.level, generated.layout);
     }
+
+    WriteWithExtensions(folder, "extension_block.bsp");
+    WriteWithExtensions(folder, "extension_block_outside.bsp", 8);
 
     LevelLayout old_version;
     old_version.version = 37;

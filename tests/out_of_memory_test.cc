@@ -37,7 +37,7 @@ using Phases = std::function<void(const std::string& input, const std::string& o
                                   std::vector<int64_t>& counts_after)>;
 
 void KorvexPhases(const std::string& input, const std::string& output, std::vector<int64_t>& counts_after) {
-  LoadBSPFile(input.c_str());
+  LoadBSPFile(input.c_str(), AfterLastLump::kSkip);
   counts_after.push_back(TrackedAllocationCount());
   ParseEntityLump();
   counts_after.push_back(TrackedAllocationCount());
@@ -99,16 +99,15 @@ struct RefusalCase {
   size_t phase;
   int64_t first_within_phase;  // the allocations from here ...
   int64_t last_within_phase;   // ... to here; -1: to the end of the phase
-  int32_t size;                // -1: the level file's length plus its terminator
+  int32_t size;                // -1: the length of the bytes after the level's last lump
 };
 
 const RefusalCase kRefusals[] = {
-    {"korvex", "loading the level", 0, 0, 0, -1},
     {"korvex", "building the first entity pair (the pair)", 1, 0, 0, static_cast<int32_t>(sizeof(EntityPair))},
     {"korvex", "building the first entity pair (its key, classname)", 1, 1, 1, 10},
     {"korvex", "building the first entity pair (its value, worldspawn)", 1, 2, 2, 11},
     {"korvex", "making a winding (each one of the map)", 2, 0, -1, 4 + 12 * 4},
-    {"pellix", "loading the level", 0, 0, 0, -1},
+    {"pellix", "loading the level (the bytes after the last lump)", 0, 0, 0, -1},
 };
 
 const std::regex kOutOfMemoryTail(
@@ -121,7 +120,11 @@ TEST(OutOfMemory, EveryAllocationOfARunRefusedInTurnStopsCleanly) {
   };
   ScratchDir scratch;
   std::string input = scratch.Path("sample.bsp");
+  // Bytes after the last lump are the one thing the loader allocates for.
   std::vector<uint8_t> level_file = BuildLevelFile(SampleLevel());
+  ASSERT_EQ(level_file.size() % 4, 0u);
+  const std::string after_last_lump = "extension data";
+  level_file.insert(level_file.end(), after_last_lump.begin(), after_last_lump.end());
   WriteFileBytes(input, level_file);
   const std::string earlier_output = "the output of an earlier run\n";
 
@@ -177,7 +180,7 @@ TEST(OutOfMemory, EveryAllocationOfARunRefusedInTurnStopsCleanly) {
       int64_t last = refusal.last_within_phase < 0 ? static_cast<int64_t>(sizes.size()) - 1 : refusal.last_within_phase;
       ASSERT_LT(last, static_cast<int64_t>(sizes.size()));
       ASSERT_LE(refusal.first_within_phase, last);
-      int64_t expected_size = refusal.size < 0 ? static_cast<int64_t>(level_file.size()) + 1 : refusal.size;
+      int64_t expected_size = refusal.size < 0 ? static_cast<int64_t>(after_last_lump.size()) : refusal.size;
       for (int64_t within = refusal.first_within_phase; within <= last; ++within) {
         EXPECT_EQ(sizes[within], expected_size) << "allocation " << within << " of the phase";
       }

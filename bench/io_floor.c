@@ -1,0 +1,38 @@
+/* The I/O floor of one tool run: read the input file whole, then write the
+   given number of bytes to the output through a buffered stream, as the
+   tools do. A C program on the C library alone, so that its own start-up costs
+   only what the system's does. io_floor input output byte_count */
+#include <stdio.h>
+#include <stdlib.h>
+
+enum { kBlockSize = 65536 };
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    fputs("usage: io_floor input output byte_count\n", stderr);
+    return 2;
+  }
+  FILE* input = fopen(argv[1], "rb");
+  if (input == NULL) return 1;
+  fseek(input, 0, SEEK_END);
+  long length = ftell(input);
+  fseek(input, 0, SEEK_SET);
+  if (length < 0) return 1;
+  char* image = malloc((size_t)length + 1);
+  if (image == NULL || fread(image, 1, (size_t)length, input) != (size_t)length) return 1;
+  image[length] = 0;
+  fclose(input);
+
+  FILE* output = fopen(argv[2], "wb");
+  if (output == NULL) return 1;
+  long remaining = atol(argv[3]);
+  static char block[kBlockSize];
+  for (size_t i = 0; i < kBlockSize; ++i) block[i] = image[i % ((size_t)length + 1)];
+  while (remaining > 0) {
+    size_t chunk = (size_t)(remaining < kBlockSize ? remaining : kBlockSize);
+    if (fwrite(block, 1, chunk, output) != chunk) return 1;
+    remaining -= (long)chunk;
+  }
+  free(image);
+  return fclose(output) == 0 ? 0 : 1;
+}
