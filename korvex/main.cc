@@ -1,17 +1,26 @@
 // korvex: decompiles a compiled level into map source.
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "common/command_line.h"
+#include "common/fatal_error.h"
+#include "common/message_stream.h"
+#include "common/native_path.h"
+#include "common/standard_output.h"
 #include "entities/entity_table.h"
+#include "entities/script_tokenizer.h"
 #include "korvex/brush_model.h"
 #include "korvex/level_check.h"
 #include "korvex/map_file.h"
 #include "korvex/map_writer.h"
 #include "level/level_load.h"
+#include "program_version.h"
 
 namespace {
 
 constexpr char kBanner[] =
-    "korvex - .bsp to .map decompiler version 0.9\n"
+    "korvex - .bsp to .map decompiler version " PROGRAM_VERSION "\n"
     "\n"
     "Rebuilds the entities and brushes of a compiled level as map source.\n"
     "Written by the korvex developers; free to use and share.\n"
@@ -23,28 +32,95 @@ constexpr char kSyntax[] =
     "\n"
     "  Reads input.bsp and writes output.map.\n";
 
-}  // namespace
+constexpr OptionSpec kOptions[] = {
+    {"-h", "--help", nullptr, "print this help and exit"},
+    {nullptr, "--version", nullptr, "print the version and exit"},
+    {"-q", "--quiet", nullptr, "print only warnings and errors"},
+    {nullptr, "--no-include", nullptr, "refuse every $include in the level's entity text"},
+};
 
-int main(int argc, char** argv) {
+// The usual exit status for a command line that cannot be run.
+constexpr int kUsageError = 2;
+
+int ReportUsageError(const std::string& reason) {
   std::fputs(kBanner, stdout);
-  if (argc != 3) {
-    std::fputs(kSyntax, stdout);
-    return 0;
-  }
+  if (!reason.empty()) std::printf("korvex: %s\n\n", reason.c_str());
+  std::fputs(kSyntax, stdout);
+  return kUsageError;
+}
 
-  std::fputs("--- LoadBSPFile ---\n", stdout);
-  LoadBSPFile(argv[1]);
+void PrintHelp() {
+  std::fputs(kBanner, stdout);
+  std::fputs(kSyntax, stdout);
+  std::printf("\nOptions, before the two file names (\"--\" ends them):\n%s", OptionHelp(kOptions).c_str());
+  std::fputs(
+      "\nAn output name of \"-\" writes the map to standard output and every message to\n"
+      "standard error.\n",
+      stdout);
+}
+
+// Both refusals come before anything is read or written.
+void RefuseUnusableFiles(const std::string& input, const std::string& output) {
+  if (IsStandardOutputName(input.c_str())) {
+    FatalError("refusing to read the level from standard input: a level is read whole from a file, so name it");
+  }
+  if (!IsStandardOutputName(output.c_str()) && AreSameFile(input.c_str(), output.c_str())) {
+    FatalError("refusing to write the map over its own input %s", output.c_str());
+  }
+}
+
+void Decompile(const std::string& input, const std::string& output) {
+  PrintProgress("%s", kBanner);
+  RefuseUnusableFiles(input, output);
+
+  PrintProgress("--- LoadBSPFile ---\n");
+  LoadBSPFile(input.c_str());
   ParseEntityLump();
 
-  std::fputs("--- SetBrushModel ---\n", stdout);
+  PrintProgress("--- SetBrushModel ---\n");
   SetBrushModel();
   CheckLevelReferences();
 
   // Created only now, so a level that fails to load or check leaves an
   // existing map file as it was.
-  OpenMapFile(argv[2]);
+  OpenMapFile(output.c_str());
   WriteMap();
-  std::fputs("\n", stdout);
+  PrintProgress("\n");
   CloseMapFile();
+}
+
+int RunKorvex(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
+  if (words.empty()) {
+    std::fputs(kBanner, stdout);
+    std::fputs(kSyntax, stdout);
+    return 0;
+  }
+  CommandLine command_line = ParseCommandLine(kOptions, words);
+  if (!command_line.error.empty()) return ReportUsageError(command_line.error);
+  if (command_line.Has("--help")) {
+    PrintHelp();
+    return 0;
+  }
+  if (command_line.Has("--version")) {
+    std::puts("korvex " PROGRAM_VERSION);
+    return 0;
+  }
+  if (command_line.names.size() != 2) return ReportUsageError("");
+
+  const std::string& output = command_line.names[1];
+  SetQuiet(command_line.Has("--quiet"));
+  if (IsStandardOutputName(output.c_str())) SendMessagesToStandardError();
+  includes_refused = command_line.Has("--no-include");
+  Decompile(command_line.names[0], output);
   return 0;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The wide arguments hold any name; the narrow ones only the ANSI code page.
+int wmain(int argc, wchar_t** argv) { return RunKorvex(Utf8Arguments(argc, argv)); }
+#else
+int main(int argc, char** argv) { return RunKorvex(std::vector<std::string>(argv, argv + argc)); }
+#endif
