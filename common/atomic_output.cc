@@ -58,7 +58,8 @@ fs::path FollowLinks(fs::path target) {
 
 #ifdef _WIN32
 int CreateExclusive(const std::string& path, bool text) {
-  return _wopen(WideFromUtf8(path).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | (text ? _O_TEXT : _O_BINARY), _S_IREAD | _S_IWRITE);
+  return _wopen(WideFromUtf8(path).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | (text ? _O_TEXT : _O_BINARY),
+                _S_IREAD | _S_IWRITE);
 }
 int ProcessNumber() { return _getpid(); }
 void CloseDescriptor(int descriptor) { _close(descriptor); }

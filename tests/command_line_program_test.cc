@@ -56,7 +56,8 @@ enum class Link { kNone, kSymbolic, kHard };
 TEST(CommandLineSlips, RefusalsLeaveEveryFileAsItWas) {
   const std::string korvex_usage = std::string(kKorvexBanner) + kKorvexSyntax;
   const std::string pellix_usage = kPellixBanner + PellixSyntax();
-  const std::string same_file = std::string(kKorvexBanner) + kErrorFrame + "refusing to write the map over its own input ";
+  const std::string same_file =
+      std::string(kKorvexBanner) + kErrorFrame + "refusing to write the map over its own input ";
   const std::string from_standard_input =
       std::string(kErrorFrame) +
       "refusing to read the level from standard input: a level is read whole from a file, so name it\n";
