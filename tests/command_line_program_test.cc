@@ -298,6 +298,7 @@ TEST(CommandLineOptions, NoIncludeRefusesEveryInclude) {
 
   ProgramRun allowed = RunProgram(KorvexProgram(), {"-q", "level.bsp", "allowed.map"}, In(scratch));
   EXPECT_EQ(allowed.exit_status, 0);
+  EXPECT_EQ(allowed.output, "") << "quiet runs print no entering and returning lines";
   EXPECT_NE(ReadTextModeFile(scratch.Path("allowed.map")).find("\"classname\" \"light\""), std::string::npos);
 
   ProgramRun refused = RunProgram(KorvexProgram(), {"--no-include", "level.bsp", "refused.map"}, In(scratch));
