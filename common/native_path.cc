@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -9,7 +11,10 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <io.h>
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 #ifdef _WIN32
@@ -56,13 +61,26 @@ bool FileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION* identity) {
   return known;
 }
 
+bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
 }  // namespace
 
 bool AreSameFile(const char* first, const char* second) {
   BY_HANDLE_FILE_INFORMATION a;
   BY_HANDLE_FILE_INFORMATION b;
-  return FileIdentity(first, &a) && FileIdentity(second, &b) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  return FileIdentity(first, &a) && FileIdentity(second, &b) && SameIdentity(a, b);
+}
+
+// A console or a pipe has no file identity, so it never matches.
+bool IsStandardOutputFile(const char* path) {
+  auto output = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
+  BY_HANDLE_FILE_INFORMATION a;
+  BY_HANDLE_FILE_INFORMATION b;
+  return output != INVALID_HANDLE_VALUE && GetFileType(output) == FILE_TYPE_DISK &&
+         GetFileInformationByHandle(output, &a) != 0 && FileIdentity(path, &b) && SameIdentity(a, b);
 }
 
 std::filesystem::path PathFromUtf8(const std::string& name) {
@@ -81,6 +99,14 @@ bool AreSameFile(const char* first, const char* second) {
   struct stat a;
   struct stat b;
   return stat(first, &a) == 0 && stat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Only a regular file can be the input; a terminal or a pipe never matches.
+bool IsStandardOutputFile(const char* path) {
+  struct stat a;
+  struct stat b;
+  return fstat(fileno(stdout), &a) == 0 && S_ISREG(a.st_mode) && stat(path, &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
 }
 
 std::filesystem::path PathFromUtf8(const std::string& name) { return std::filesystem::path(name); }

@@ -16,6 +16,9 @@ int RemoveNativeFile(const char* path);
 // followed, so a hard link or a link to the file counts as the same.
 bool AreSameFile(const char* first, const char* second);
 
+// The same for the file that standard output was sent to, if it is one.
+bool IsStandardOutputFile(const char* path);
+
 std::filesystem::path PathFromUtf8(const std::string& name);
 std::string Utf8FromPath(const std::filesystem::path& path);
 

@@ -59,13 +59,20 @@ void PrintHelp() {
       stdout);
 }
 
-// Both refusals come before anything is read or written.
+bool IsOwnInput(const std::string& input, const std::string& output) {
+  if (IsStandardOutputName(output.c_str())) return IsStandardOutputFile(input.c_str());
+  return AreSameFile(input.c_str(), output.c_str());
+}
+
+// Both refusals come before anything is read or written. Standard output sent
+// to the input (">> level.bsp") counts as writing over it.
 void RefuseUnusableFiles(const std::string& input, const std::string& output) {
   if (IsStandardOutputName(input.c_str())) {
     FatalError("refusing to read the level from standard input: a level is read whole from a file, so name it");
   }
-  if (!IsStandardOutputName(output.c_str()) && AreSameFile(input.c_str(), output.c_str())) {
-    FatalError("refusing to write the map over its own input %s", output.c_str());
+  if (IsOwnInput(input, output)) {
+    const std::string& named = IsStandardOutputName(output.c_str()) ? input : output;
+    FatalError("refusing to write the map over its own input %s", named.c_str());
   }
 }
 

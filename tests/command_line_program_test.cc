@@ -273,6 +273,20 @@ TEST(CommandLineOptions, DashWritesTheOutputToStandardOutput) {
 }
 
 #ifndef _WIN32
+// Standard output appended to the level itself would add the map to its end.
+TEST(CommandLineSlips, StandardOutputSentToTheInputIsRefused) {
+  ScratchDir scratch;
+  WriteStartingFiles(scratch);
+  auto before = FolderContents(scratch.path());
+  RunOptions appending = In(scratch);
+  // The inner redirection comes last, so it wins over the runner's own.
+  appending.shell_prefix = "sh -c 'exec \"$0\" \"$@\" >> level.bsp' ";
+  ProgramRun run = RunProgram(KorvexProgram(), {"-q", "level.bsp", "-"}, appending);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.error_output, std::string(kErrorFrame) + "refusing to write the map over its own input level.bsp\n");
+  EXPECT_EQ(FolderContents(scratch.path()), before);
+}
+
 // The shell's file size limit makes writes to standard output fail; its
 // signal is ignored, so the program sees the error.
 TEST(CommandLineOptions, DashWriteFailureIsAFileWriteFailure) {
