@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -74,13 +75,24 @@ bool AreSameFile(const char* first, const char* second) {
   return FileIdentity(first, &a) && FileIdentity(second, &b) && SameIdentity(a, b);
 }
 
-// A console or a pipe has no file identity, so it never matches.
+// A handle that a shell opened for writing only may not be asked for the
+// attributes behind GetFileInformationByHandle, but it may be asked for its
+// file id. A console or a pipe has none, so it never matches.
+bool FileIdOf(HANDLE file, FILE_ID_INFO* id) {
+  return file != INVALID_HANDLE_VALUE && GetFileInformationByHandleEx(file, FileIdInfo, id, sizeof *id) != 0;
+}
+
 bool IsStandardOutputFile(const char* path) {
   auto output = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
-  BY_HANDLE_FILE_INFORMATION a;
-  BY_HANDLE_FILE_INFORMATION b;
-  return output != INVALID_HANDLE_VALUE && GetFileType(output) == FILE_TYPE_DISK &&
-         GetFileInformationByHandle(output, &a) != 0 && FileIdentity(path, &b) && SameIdentity(a, b);
+  FILE_ID_INFO a;
+  if (output == INVALID_HANDLE_VALUE || GetFileType(output) != FILE_TYPE_DISK || !FileIdOf(output, &a)) return false;
+  HANDLE file = CreateFileW(WideFromUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  FILE_ID_INFO b;
+  bool known = FileIdOf(file, &b);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  return known && a.VolumeSerialNumber == b.VolumeSerialNumber &&
+         std::memcmp(&a.FileId, &b.FileId, sizeof a.FileId) == 0;
 }
 
 std::filesystem::path PathFromUtf8(const std::string& name) {
