@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a release build into a temporary prefix, runs the installed
 # programs on the sample level, checks the Debian package's contents and lints
-# the manual pages (any warning fails).
+# the manual pages (any warning fails); then packages the Windows build as a
+# zip and checks what it holds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,12 +22,32 @@ grep -q '^"classname" "worldspawn"$' "$work/sample.map"
 grep -q 'unique texinfos from' "$work/pellix.out"
 "$prefix/bin/korvex" "$work/protected.bsp" "$work/protected.map" > /dev/null
 test -s "$work/protected.map"
-test -f "$prefix/share/man/man1/korvex.1"
-test -f "$prefix/share/man/man1/pellix.1"
+"$prefix/bin/korvex" -q "$work/sample.bsp" - | cmp - "$work/sample.map"
+version=$(sed -n 's/^project(korvex_pellix VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+test "$("$prefix/bin/korvex" --version)" = "korvex $version"
+test "$("$prefix/bin/pellix" --version)" = "pellix $version"
+for page in korvex pellix; do
+  gzip -t "$prefix/share/man/man1/$page.1.gz"
+  gzip -dc "$prefix/share/man/man1/$page.1.gz" | grep -q "^\.Os korvex-pellix $version\$"
+done
+grep -q '^License: Expat' "$prefix/share/doc/korvex-pellix/copyright"
 
 (cd build/release && rm -f ./*.deb && cpack > /dev/null)
 contents=$(dpkg-deb -c build/release/*.deb)
-for file in ./usr/bin/korvex ./usr/bin/pellix ./usr/share/man/man1/korvex.1 ./usr/share/man/man1/pellix.1; do
+for file in ./usr/bin/korvex ./usr/bin/pellix ./usr/share/man/man1/korvex.1.gz ./usr/share/man/man1/pellix.1.gz \
+  ./usr/share/doc/korvex-pellix/copyright; do
   grep -q " $file\$" <<< "$contents" || { echo "package lacks $file"; exit 1; }
 done
 echo "install check passed: $(ls build/release/*.deb)"
+
+# The Windows zip, from the windows preset's build (CI builds it first).
+if [ -f build/windows/CMakeCache.txt ] || [ "${CI:-}" = true ]; then
+  cmake --build --preset windows -j "$(nproc)" > /dev/null
+  (cd build/windows && rm -f ./*.zip && cpack -G ZIP > /dev/null)
+  zip=$(ls build/windows/*.zip)
+  listing=$(cmake -E tar tf "$zip")
+  for file in korvex.exe pellix.exe korvex.txt pellix.txt LICENSE.txt; do
+    grep -q "/$file\$" <<< "$listing" || { echo "zip lacks $file"; exit 1; }
+  done
+  echo "zip check passed: $zip"
+fi

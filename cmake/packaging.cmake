@@ -1,36 +1,65 @@
 # Installation and packages: the two programs in bin/, their manual pages in
-# share/man/man1/; a Debian package of a native build and a zip of a Windows
-# build, which carries the manuals as plain text beside the programs.
+# share/man/man1/ (compressed, as Debian installs them), and the licence; a
+# Debian package of a native build and a zip of a Windows build, which carries
+# the manuals as plain text beside the programs.
 include(GNUInstallDirs)
+
+set(CPACK_PACKAGE_NAME "korvex-pellix")
+set(CPACK_PACKAGE_CONTACT "The korvex developers <korvex@localhost>")
+
+# The manual pages say which release they describe.
+set(configured_manuals "")
+foreach(page korvex pellix)
+  configure_file(${PROJECT_SOURCE_DIR}/man/${page}.1 ${CMAKE_BINARY_DIR}/man/${page}.1 @ONLY)
+  list(APPEND configured_manuals ${CMAKE_BINARY_DIR}/man/${page}.1)
+endforeach()
 
 if(WIN32)
   install(TARGETS korvex pellix RUNTIME DESTINATION .)
+  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
   find_program(MANDOC_PROGRAM mandoc)
   foreach(page korvex pellix)
     if(MANDOC_PROGRAM)
       add_custom_command(
         OUTPUT ${CMAKE_BINARY_DIR}/${page}.txt
-        COMMAND ${CMAKE_COMMAND} -DMANDOC=${MANDOC_PROGRAM} -DPAGE=${PROJECT_SOURCE_DIR}/man/${page}.1
+        COMMAND ${CMAKE_COMMAND} -DMANDOC=${MANDOC_PROGRAM} -DPAGE=${CMAKE_BINARY_DIR}/man/${page}.1
                 -DOUTPUT=${CMAKE_BINARY_DIR}/${page}.txt -P ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
-        DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.1 ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
+        DEPENDS ${CMAKE_BINARY_DIR}/man/${page}.1 ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
         VERBATIM)
       add_custom_target(${page}_manual_text ALL DEPENDS ${CMAKE_BINARY_DIR}/${page}.txt)
       install(FILES ${CMAKE_BINARY_DIR}/${page}.txt DESTINATION .)
     else()
-      install(FILES ${PROJECT_SOURCE_DIR}/man/${page}.1 DESTINATION .)
+      install(FILES ${CMAKE_BINARY_DIR}/man/${page}.1 DESTINATION .)
     endif()
   endforeach()
   set(CPACK_GENERATOR ZIP)
 else()
   install(TARGETS korvex pellix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES man/korvex.1 man/pellix.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  find_program(GZIP_PROGRAM gzip REQUIRED)
+  set(compressed_manuals "")
+  foreach(page korvex pellix)
+    set(compressed ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
+    add_custom_command(
+      OUTPUT ${compressed}
+      COMMAND ${CMAKE_COMMAND} -DGZIP=${GZIP_PROGRAM} -DPAGE=${CMAKE_BINARY_DIR}/man/${page}.1 -DOUTPUT=${compressed}
+              -P ${PROJECT_SOURCE_DIR}/cmake/compress_manual.cmake
+      DEPENDS ${CMAKE_BINARY_DIR}/man/${page}.1 ${PROJECT_SOURCE_DIR}/cmake/compress_manual.cmake
+      VERBATIM)
+    list(APPEND compressed_manuals ${compressed})
+  endforeach()
+  add_custom_target(compressed_manuals ALL DEPENDS ${compressed_manuals})
+  install(FILES ${compressed_manuals} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+  # Debian's copyright file: who holds the copyright, and the licence itself.
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE LICENSE_TEXT)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/debian_copyright.in ${CMAKE_BINARY_DIR}/copyright @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME})
   set(CPACK_GENERATOR DEB)
 endif()
 
-set(CPACK_PACKAGE_NAME "korvex-pellix")
 set(CPACK_PACKAGE_VENDOR "The korvex developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Decompile compiled game levels to map source, and protect levels against it")
-set(CPACK_PACKAGE_CONTACT "The korvex developers <korvex@localhost>")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_PACKAGE_SECTION "games")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)

@@ -24,6 +24,8 @@
 #endif
 
 #include "common/fatal_error.h"
+#include "common/native_path.h"
+#include "common/standard_output.h"
 
 namespace fs = std::filesystem;
 
@@ -38,7 +40,7 @@ PendingOutput pending;
 
 void DiscardPendingOutput() {
   if (pending.stream != nullptr) std::fclose(pending.stream);
-  if (!pending.temporary_path.empty()) std::remove(pending.temporary_path.c_str());
+  if (!pending.temporary_path.empty()) RemoveNativeFile(pending.temporary_path.c_str());
   pending = PendingOutput{};
 }
 
@@ -56,7 +58,8 @@ fs::path FollowLinks(fs::path target) {
 
 #ifdef _WIN32
 int CreateExclusive(const std::string& path, bool text) {
-  return _open(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | (text ? _O_TEXT : _O_BINARY), _S_IREAD | _S_IWRITE);
+  return _wopen(WideFromUtf8(path).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | (text ? _O_TEXT : _O_BINARY),
+                _S_IREAD | _S_IWRITE);
 }
 int ProcessNumber() { return _getpid(); }
 void CloseDescriptor(int descriptor) { _close(descriptor); }
@@ -64,10 +67,10 @@ int SyncToDisk(int descriptor) { return _commit(descriptor); }
 void CopyPermissions(int, const fs::path&) {}
 
 // The move replaces an existing target in one step and returns only once it
-// is on disk. The narrow names are read in the same code page as the C
-// runtime's _open that created the temporary file.
+// is on disk.
 bool ReplaceTarget(const std::string& temporary, const std::string& target) {
-  return MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  return MoveFileExW(WideFromUtf8(temporary).c_str(), WideFromUtf8(target).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 #else
 // A new file gets 0666 less the umask, as a plain open for writing would.
@@ -108,7 +111,7 @@ bool IsSpecialFile(const fs::path& target) {
 }
 
 std::FILE* BeginDirectOutput(const char* path, const char* mode) {
-  std::FILE* stream = std::fopen(path, mode);
+  std::FILE* stream = OpenNativeFile(path, mode);
   if (stream == nullptr) FatalError("Error opening %s: %s", path, std::strerror(errno));
   pending = PendingOutput{stream, "", path};
   SetFatalCleanup(DiscardPendingOutput);
@@ -118,16 +121,17 @@ std::FILE* BeginDirectOutput(const char* path, const char* mode) {
 }  // namespace
 
 std::FILE* BeginOutput(const char* path, const char* mode) {
-  fs::path target = FollowLinks(fs::path(path));
+  if (IsStandardOutputName(path)) return BeginStandardOutput(mode);
+  fs::path target = FollowLinks(PathFromUtf8(path));
   if (IsSpecialFile(target)) return BeginDirectOutput(path, mode);
   bool text = std::strchr(mode, 't') != nullptr;
   fs::path directory = target.parent_path();
   std::string stem(".");
-  stem.append(target.filename().string()).append(".partial-").append(std::to_string(ProcessNumber()));
+  stem.append(Utf8FromPath(target.filename())).append(".partial-").append(std::to_string(ProcessNumber()));
   int descriptor = -1;
   std::string temporary;
   for (int attempt = 0; descriptor < 0 && attempt < 100; ++attempt) {
-    temporary = (directory / (stem + "-" + std::to_string(attempt))).string();
+    temporary = Utf8FromPath(directory / PathFromUtf8(stem + "-" + std::to_string(attempt)));
     descriptor = CreateExclusive(temporary, text);
     if (descriptor < 0 && errno != EEXIST) break;
   }
@@ -137,15 +141,16 @@ std::FILE* BeginOutput(const char* path, const char* mode) {
   if (stream == nullptr) {
     int reason = errno;
     CloseDescriptor(descriptor);
-    std::remove(temporary.c_str());
+    RemoveNativeFile(temporary.c_str());
     FatalError("Error opening %s: %s", path, std::strerror(reason));
   }
-  pending = PendingOutput{stream, temporary, target.string()};
+  pending = PendingOutput{stream, temporary, Utf8FromPath(target)};
   SetFatalCleanup(DiscardPendingOutput);
   return stream;
 }
 
 void FinishOutput(std::FILE* stream) {
+  if (IsStandardOutputStream(stream)) return FinishStandardOutput(stream);
   bool direct = pending.temporary_path.empty();
   bool written = stream == pending.stream && std::fflush(stream) == 0 && !std::ferror(stream) &&
                  (direct || SyncToDisk(fileno(stream)) == 0);

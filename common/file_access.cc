@@ -7,12 +7,13 @@
 #include <limits>
 
 #include "common/fatal_error.h"
+#include "common/native_path.h"
 #include "common/tracked_memory.h"
 
 namespace {
 
 std::FILE* OpenWithMode(const char* path, const char* mode) {
-  std::FILE* stream = std::fopen(path, mode);
+  std::FILE* stream = OpenNativeFile(path, mode);
   if (stream == nullptr) {
     FatalError("Error opening %s: %s", path, std::strerror(errno));
   }

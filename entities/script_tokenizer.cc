@@ -6,12 +6,14 @@
 #include "common/expand_path.h"
 #include "common/fatal_error.h"
 #include "common/file_access.h"
+#include "common/message_stream.h"
 #include "common/program_stop.h"
 #include "common/tracked_memory.h"
 
 std::array<ScriptSource, MAX_INCLUDES> include_stack;
 // Before any text is started this is an empty slot, so reading yields nothing.
 ScriptSource* current_script = &include_stack[1];
+bool includes_refused = false;
 char current_token[TOKEN_BUFFER_SIZE];
 int32_t current_line;
 
@@ -43,7 +45,8 @@ void CountNewline() {
          script.cursor[shown] != '\0') {
     ++shown;
   }
-  std::printf("Line %i is incomplete\n'%.*s'\n", current_line, shown, script.cursor);
+  std::fprintf(MessageStream(), "Line %i is incomplete\n'%.*s'\n", current_line, shown, script.cursor);
+  std::fflush(MessageStream());
   StopProgram(1);
 }
 
@@ -145,7 +148,7 @@ ScriptEnd EndScript(bool may_cross_lines) {
   if (current_script == FirstSlot()) return ScriptEnd::kInputUsedUp;
   --current_script;
   current_line = current_script->line;
-  std::printf("returning to %s\n", current_script->name);
+  PrintProgress("returning to %s\n", current_script->name);
   return ScriptEnd::kResumed;
 }
 
@@ -206,6 +209,7 @@ bool NextToken(bool may_cross_lines) {
 
 void PushScriptFile(const char* name) {
   if (current_script == LastSlot()) FatalError("script file exceeded MAX_INCLUDES");
+  if (includes_refused) FatalError("PushScriptFile: refusing to include %s: includes are turned off", name);
   if (LeavesTheWorkingDirectory(name)) {
     FatalError("PushScriptFile: refusing to include %s: an included file must lie inside the working directory",
                name);
@@ -214,7 +218,7 @@ void PushScriptFile(const char* name) {
   entry.text = entry.cursor = entry.text_end = nullptr;
   std::snprintf(entry.name, sizeof entry.name, "%s", ExpandPath(name));
   int32_t length = LoadWholeFile(entry.name, &entry.text);
-  std::printf("entering %s\n", entry.name);
+  PrintProgress("entering %s\n", entry.name);
   entry.cursor = entry.text;
   entry.text_end = entry.text + length;
   entry.line = 1;

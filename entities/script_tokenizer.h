@@ -41,6 +41,10 @@ bool NextToken(bool may_cross_lines);
 // Opens an included file on top of the current script ("$include").
 void PushScriptFile(const char* name);
 
+// When set, every "$include" ends the run with the refusal that names the file,
+// for levels whose author is not trusted with the files beside them.
+extern bool includes_refused;
+
 // What NextToken returns once the current script has run out: false for the
 // text in memory, else the next token of the including script.
 bool FinishScript(bool may_cross_lines);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/fatal_error.h"
+#include "common/message_stream.h"
 
 std::array<int32_t, MAX_MAP_BRUSHES> brush_model;
 int32_t current_model;
@@ -38,7 +39,7 @@ void MarkLeafBrushes(int32_t leaf_index) {
     }
     int32_t previous = brush_model[brush];
     if (previous != 0 && previous != current_model) {
-      std::printf("Warning: odd, brush %i, %i and %i\n", brush, previous, current_model);
+      std::fprintf(MessageStream(), "Warning: odd, brush %i, %i and %i\n", brush, previous, current_model);
     }
     brush_model[brush] = current_model;
   }

@@ -1,18 +1,27 @@
 // korvex: decompiles a compiled level into map source.
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "common/command_line.h"
+#include "common/fatal_error.h"
+#include "common/message_stream.h"
+#include "common/native_path.h"
 #include "common/program_stop.h"
+#include "common/standard_output.h"
 #include "entities/entity_table.h"
+#include "entities/script_tokenizer.h"
 #include "korvex/brush_model.h"
 #include "korvex/level_check.h"
 #include "korvex/map_file.h"
 #include "korvex/map_writer.h"
 #include "level/level_load.h"
+#include "program_version.h"
 
 namespace {
 
 constexpr char kBanner[] =
-    "korvex - .bsp to .map decompiler version 0.9\n"
+    "korvex - .bsp to .map decompiler version " PROGRAM_VERSION "\n"
     "\n"
     "Rebuilds the entities and brushes of a compiled level as map source.\n"
     "Written by the korvex developers; free to use and share.\n"
@@ -24,36 +33,112 @@ constexpr char kSyntax[] =
     "\n"
     "  Reads input.bsp and writes output.map.\n";
 
-int Run(int argc, char** argv) {
-  std::fputs(kBanner, stdout);
-  if (argc != 3) {
-    std::fputs(kSyntax, stdout);
-    return 0;
-  }
+constexpr OptionSpec kOptions[] = {
+    {"-h", "--help", nullptr, "print this help and exit"},
+    {nullptr, "--version", nullptr, "print the version and exit"},
+    {"-q", "--quiet", nullptr, "print only warnings and errors"},
+    {nullptr, "--no-include", nullptr, "refuse every $include in the level's entity text"},
+};
 
-  std::fputs("--- LoadBSPFile ---\n", stdout);
-  LoadBSPFile(argv[1], AfterLastLump::kSkip);
+// The usual exit status for a command line that cannot be run.
+constexpr int kUsageError = 2;
+
+int ReportUsageError(const std::string& reason) {
+  std::fputs(kBanner, stdout);
+  if (!reason.empty()) std::printf("korvex: %s\n\n", reason.c_str());
+  std::fputs(kSyntax, stdout);
+  return kUsageError;
+}
+
+void PrintHelp() {
+  std::fputs(kBanner, stdout);
+  std::fputs(kSyntax, stdout);
+  std::printf("\nOptions, before the two file names (\"--\" ends them):\n%s", OptionHelp(kOptions).c_str());
+  std::fputs(
+      "\nAn output name of \"-\" writes the map to standard output and every message to\n"
+      "standard error.\n",
+      stdout);
+}
+
+bool IsOwnInput(const std::string& input, const std::string& output) {
+  if (IsStandardOutputName(output.c_str())) return IsStandardOutputFile(input.c_str());
+  return AreSameFile(input.c_str(), output.c_str());
+}
+
+// Both refusals come before anything is read or written. Standard output sent
+// to the input (">> level.bsp") counts as writing over it.
+void RefuseUnusableFiles(const std::string& input, const std::string& output) {
+  if (IsStandardOutputName(input.c_str())) {
+    FatalError("refusing to read the level from standard input: a level is read whole from a file, so name it");
+  }
+  if (IsOwnInput(input, output)) {
+    const std::string& named = IsStandardOutputName(output.c_str()) ? input : output;
+    FatalError("refusing to write the map over its own input %s", named.c_str());
+  }
+}
+
+void Decompile(const std::string& input, const std::string& output) {
+  PrintProgress("%s", kBanner);
+  RefuseUnusableFiles(input, output);
+
+  PrintProgress("--- LoadBSPFile ---\n");
+  LoadBSPFile(input.c_str(), AfterLastLump::kSkip);
   ParseEntityLump();
 
-  std::fputs("--- SetBrushModel ---\n", stdout);
+  PrintProgress("--- SetBrushModel ---\n");
   SetBrushModel();
   CheckLevelReferences();
 
   // Created only now, so a level that fails to load or check leaves an
   // existing map file as it was.
-  OpenMapFile(argv[2]);
+  OpenMapFile(output.c_str());
   WriteMap();
-  std::fputs("\n", stdout);
+  PrintProgress("\n");
   CloseMapFile();
+}
+
+int RunKorvex(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
+  if (words.empty()) {
+    std::fputs(kBanner, stdout);
+    std::fputs(kSyntax, stdout);
+    return 0;
+  }
+  CommandLine command_line = ParseCommandLine(kOptions, words);
+  if (!command_line.error.empty()) return ReportUsageError(command_line.error);
+  if (command_line.Has("--help")) {
+    PrintHelp();
+    return 0;
+  }
+  if (command_line.Has("--version")) {
+    std::puts("korvex " PROGRAM_VERSION);
+    return 0;
+  }
+  if (command_line.names.size() != 2) return ReportUsageError("");
+
+  const std::string& output = command_line.names[1];
+  SetQuiet(command_line.Has("--quiet"));
+  if (IsStandardOutputName(output.c_str())) SendMessagesToStandardError();
+  includes_refused = command_line.Has("--no-include");
+  Decompile(command_line.names[0], output);
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// A fatal stop unwinds to here, after printing its message, and gives the
+// exit status.
+int RunCatchingStop(const std::vector<std::string>& arguments) {
   try {
-    return Run(argc, argv);
+    return RunKorvex(arguments);
   } catch (const ProgramStop& stop) {
     return stop.status;
   }
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The wide arguments hold any name; the narrow ones only the ANSI code page.
+int wmain(int argc, wchar_t** argv) { return RunCatchingStop(Utf8Arguments(argc, argv)); }
+#else
+int main(int argc, char** argv) { return RunCatchingStop(std::vector<std::string>(argv, argv + argc)); }
+#endif

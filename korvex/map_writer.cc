@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "common/fatal_error.h"
+#include "common/message_stream.h"
 #include "entities/entity_table.h"
 #include "korvex/brush_model.h"
 #include "korvex/map_file.h"
@@ -52,10 +53,10 @@ void ClassifyAreaPortal(const Entity& entity, EntityClass& result) {
   if (std::strcmp(GetEntityValue(entity, "classname"), "func_areaportal") != 0) return;
   result.area_portal = true;
   if (ReadDecimalInteger(GetEntityValue(entity, "style")) != portals_written + 1) {
-    std::fputs("Warning: areaportal style/number mismatch\n", stdout);
+    std::fputs("Warning: areaportal style/number mismatch\n", MessageStream());
   }
   if (portals_written >= num_portal_brushes) {
-    std::fputs("Warning: more areaportals than areaportal brushes\n", stdout);
+    std::fputs("Warning: more areaportals than areaportal brushes\n", MessageStream());
   }
 }
 
@@ -109,7 +110,7 @@ void WriteBrushBlock(int32_t brush_index, int32_t contents, const Vec3& origin) 
 bool IsAreaPortalBrush(const LevelBrush& brush) { return (brush.contents & PORTAL_CONTENTS_BIT) != 0; }
 
 void CollectPortalBrush(int32_t brush_index, int32_t model_number) {
-  if (model_number != 0) std::fputs("Warning: areaportal brush not in worldspawn\n", stdout);
+  if (model_number != 0) std::fputs("Warning: areaportal brush not in worldspawn\n", MessageStream());
   if (num_portal_brushes == MAX_PORTAL_BRUSHES) {
     FatalError("WriteMap: more than %i areaportal brushes", MAX_PORTAL_BRUSHES);
   }
@@ -146,13 +147,13 @@ void WriteModelBrushes(const EntityClass& entity_class) {
     }
     WriteBrushBlock(i, brushes[i].contents, entity_class.origin);
     // The index in the whole brush table, so the running value stays below 100.
-    if (m == 0) std::printf("model %i: %6.3f%%\r", m, static_cast<double>(i) / num_brushes * 100);
-    std::fflush(stdout);
+    if (m == 0) PrintProgress("model %i: %6.3f%%\r", m, static_cast<double>(i) / num_brushes * 100);
+    FlushProgress();
   }
   if (m == 0) {
-    std::printf("model %i: %6.3f%%\n", m, 100.0);
+    PrintProgress("model %i: %6.3f%%\n", m, 100.0);
   } else {
-    std::printf("model %i/%i\r", m, num_models - 1);
+    PrintProgress("model %i/%i\r", m, num_models - 1);
   }
 }
 
@@ -180,7 +181,7 @@ void WriteOriginBrush(const EntityClass& entity_class) {
 void WriteMap() {
   StoreOriginBrushPlanes();
   GroupBrushesByModel();
-  std::fputs("--- WriteMap ---\n", stdout);
+  PrintProgress("--- WriteMap ---\n");
   for (int32_t e = 0; e < num_entities; ++e) {
     const Entity& entity = entity_table[e];
     EntityClass entity_class = ClassifyEntity(entity, e);

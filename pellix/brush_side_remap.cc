@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/message_stream.h"
 #include "level/level_tables.h"
 #include "pellix/texinfo_merge.h"
 
@@ -15,7 +16,7 @@ void RemapBrushSides() {
     // Only a side naming a record past num_texinfo can land here: it reads
     // an all-zero record and goes to record 0.
     if (texinfo[t].surface_flags != texinfo[r].surface_flags) {
-      std::printf("%i trans %i (%i %i)\n", t, r, texinfo[t].surface_flags, texinfo[r].surface_flags);
+      std::fprintf(MessageStream(), "%i trans %i (%i %i)\n", t, r, texinfo[t].surface_flags, texinfo[r].surface_flags);
     }
     side.texinfo = static_cast<int16_t>(r);
   }

@@ -1,52 +1,117 @@
 // pellix: protects a compiled level against decompiling by pointing every
 // brush side at one shared texinfo record per set of surface flags.
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "common/command_line.h"
+#include "common/fatal_error.h"
+#include "common/message_stream.h"
+#include "common/native_path.h"
 #include "common/program_stop.h"
+#include "common/standard_output.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
 #include "level/level_write.h"
 #include "pellix/brush_side_remap.h"
 #include "pellix/texinfo_merge.h"
+#include "program_version.h"
 
 namespace {
 
-void PrintBanner() {
-  std::printf(
-      "pellix - anti bsp decompiling program version 0.9\n"
-      "\n"
-      "Keeps one texinfo per set of surface flags for the brush sides of a level.\n"
-      "Written by the pellix developers; free to use and share.\n");
-}
+constexpr char kBanner[] =
+    "pellix - anti bsp decompiling program version " PROGRAM_VERSION "\n"
+    "\n"
+    "Keeps one texinfo per set of surface flags for the brush sides of a level.\n"
+    "Written by the pellix developers; free to use and share.\n";
 
-void PrintSyntax(const char* program) {
+constexpr OptionSpec kOptions[] = {
+    {"-h", "--help", nullptr, "print this help and exit"},
+    {nullptr, "--version", nullptr, "print the version and exit"},
+    {"-q", "--quiet", nullptr, "print only warnings and errors"},
+};
+
+// The usual exit status for a command line that cannot be run.
+constexpr int kUsageError = 2;
+
+void PrintSyntax(const std::string& program) {
   std::printf(
       "\nSyntax:\n   %s input.bsp output.bsp\n\n Removes texinfo information from input.bsp and writes "
       "output.bsp.\n",
-      program);
+      program.c_str());
 }
 
-int Run(int argc, char** argv) {
-  PrintBanner();
-  if (argc != 3) {
-    PrintSyntax(argv[0]);
+int ReportUsageError(const std::string& program, const std::string& reason) {
+  std::fputs(kBanner, stdout);
+  if (!reason.empty()) std::printf("\npellix: %s\n", reason.c_str());
+  PrintSyntax(program);
+  return kUsageError;
+}
+
+void PrintHelp(const std::string& program) {
+  std::fputs(kBanner, stdout);
+  PrintSyntax(program);
+  std::printf("\nOptions, before the two file names (\"--\" ends them):\n%s", OptionHelp(kOptions).c_str());
+  std::fputs(
+      "\nAn output name of \"-\" writes the level to standard output and every message\n"
+      "to standard error. Input and output may be the same file.\n",
+      stdout);
+}
+
+void Protect(const std::string& input, const std::string& output) {
+  PrintProgress("%s", kBanner);
+  if (IsStandardOutputName(input.c_str())) {
+    FatalError("refusing to read the level from standard input: a level is read whole from a file, so name it");
+  }
+  LoadBSPFile(input.c_str());
+  MergeTexinfos();
+  PrintProgress("%5i unique texinfos from %i\n", num_unique_texinfos, num_texinfo);
+  RemapBrushSides();
+  WriteBSPFile(output.c_str());
+}
+
+int RunPellix(const std::vector<std::string>& arguments) {
+  std::string program = arguments.empty() ? "pellix" : arguments[0];
+  std::vector<std::string> words(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
+  if (words.empty()) {
+    std::fputs(kBanner, stdout);
+    PrintSyntax(program);
     return 0;
   }
+  CommandLine command_line = ParseCommandLine(kOptions, words);
+  if (!command_line.error.empty()) return ReportUsageError(program, command_line.error);
+  if (command_line.Has("--help")) {
+    PrintHelp(program);
+    return 0;
+  }
+  if (command_line.Has("--version")) {
+    std::puts("pellix " PROGRAM_VERSION);
+    return 0;
+  }
+  if (command_line.names.size() != 2) return ReportUsageError(program, "");
 
-  LoadBSPFile(argv[1]);
-  MergeTexinfos();
-  std::printf("%5i unique texinfos from %i\n", num_unique_texinfos, num_texinfo);
-  RemapBrushSides();
-  WriteBSPFile(argv[2]);
+  const std::string& output = command_line.names[1];
+  SetQuiet(command_line.Has("--quiet"));
+  if (IsStandardOutputName(output.c_str())) SendMessagesToStandardError();
+  Protect(command_line.names[0], output);
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// A fatal stop unwinds to here, after printing its message, and gives the
+// exit status.
+int RunCatchingStop(const std::vector<std::string>& arguments) {
   try {
-    return Run(argc, argv);
+    return RunPellix(arguments);
   } catch (const ProgramStop& stop) {
     return stop.status;
   }
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The wide arguments hold any name; the narrow ones only the ANSI code page.
+int wmain(int argc, wchar_t** argv) { return RunCatchingStop(Utf8Arguments(argc, argv)); }
+#else
+int main(int argc, char** argv) { return RunCatchingStop(std::vector<std::string>(argv, argv + argc)); }
+#endif

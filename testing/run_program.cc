@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #endif
 
+#include "common/native_path.h"
 #include "testing/level_builder.h"
 #include "testing/scratch_dir.h"
 #include "testing/target_path.h"
@@ -49,7 +50,7 @@ int ExitStatusOf(int system_result) {
 }
 
 std::string CommandLine(const std::string& program, const std::vector<std::string>& arguments,
-                        const RunOptions& options, const std::string& output_path) {
+                        const RunOptions& options, const std::string& output_path, const std::string& error_path) {
   std::string command;
 #ifdef _WIN32
   // Without /d, cd would change the folder of another drive but not the drive.
@@ -62,7 +63,7 @@ std::string CommandLine(const std::string& program, const std::vector<std::strin
   if (!launcher.empty()) command += launcher + " ";
   command += Quote(TargetPath(program));
   for (const std::string& argument : arguments) command += " " + Quote(argument);
-  command += " > " + Quote(output_path);
+  command += " > " + Quote(output_path) + " 2> " + Quote(error_path);
 #ifdef _WIN32
   // cmd.exe /c drops the first and the last quote of a line that starts with one.
   return "\"" + command + " < NUL\"";
@@ -71,21 +72,41 @@ std::string CommandLine(const std::string& program, const std::vector<std::strin
 #endif
 }
 
+// The words are UTF-8; the Windows shell is handed them as UTF-16, so names
+// outside the ANSI code page arrive intact.
+int RunShellCommand(const std::string& command) {
+#ifdef _WIN32
+  return _wsystem(WideFromUtf8(command).c_str());
+#else
+  return std::system(command.c_str());
+#endif
+}
+
+// Standard output and standard error are text-mode streams: on Windows their
+// bytes must be the text with "\r\n" line ends and nothing else different.
+std::string TextOfStream(const std::string& path, const std::string& what, const std::string& program) {
+  std::string bytes = std::filesystem::exists(path) ? ReadFileText(path) : std::string();
+  testing::AssertionResult line_ends = HasTextModeLineEnds(bytes);
+  if (!line_ends) ADD_FAILURE() << what << " of " << program << ": " << line_ends.message();
+  return TextOfTextModeBytes(bytes);
+}
+
 }  // namespace
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const RunOptions& options) {
   ScratchDir capture;
   std::string output_path = capture.Path("stdout.txt");
-  std::string command = CommandLine(program, arguments, options, output_path);
+  std::string error_path = capture.Path("stderr.txt");
+  std::string command = CommandLine(program, arguments, options, output_path, error_path);
   ProgramRun run;
-  run.exit_status = ExitStatusOf(std::system(command.c_str()));
-  std::string bytes = std::filesystem::exists(output_path) ? ReadFileText(output_path) : std::string();
-  // Standard output is a text-mode stream: on Windows its bytes must be the
-  // text with "\r\n" line ends and nothing else different.
-  testing::AssertionResult line_ends = HasTextModeLineEnds(bytes);
-  if (!line_ends) ADD_FAILURE() << "standard output of " << program << ": " << line_ends.message();
-  run.output = TextOfTextModeBytes(bytes);
+  run.exit_status = ExitStatusOf(RunShellCommand(command));
+  if (options.binary_output) {
+    run.output = std::filesystem::exists(output_path) ? ReadFileText(output_path) : std::string();
+  } else {
+    run.output = TextOfStream(output_path, "standard output", program);
+  }
+  run.error_output = TextOfStream(error_path, "standard error", program);
   return run;
 }
 

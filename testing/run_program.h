@@ -11,6 +11,8 @@ struct ProgramRun {
   // stream: there each "\r\n" reads back as "\n" (and a bare "\n" fails the
   // test), so expected texts are the same on every target.
   std::string output;
+  // Standard error, read the same way.
+  std::string error_output;
 };
 
 struct RunOptions {
@@ -18,6 +20,8 @@ struct RunOptions {
   // Shell commands run first, such as limits: POSIX sh, or cmd.exe on Windows.
   // Under qemu-user they apply to the emulator that runs the program as well.
   std::string shell_prefix;
+  // Standard output carries a binary file: its bytes are kept as they are.
+  bool binary_output = false;
 };
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,

@@ -11,14 +11,19 @@ namespace {
 
 
 
-TEST(KorvexProgram, WrongArgumentCountPrintsBannerAndSyntaxAndExitsZero) {
-  const std::vector<std::vector<std::string>> argument_lists = {{}, {"a.bsp"}, {"a.bsp", "b.map", "c"}};
-  for (const auto& arguments : argument_lists) {
+// Without arguments the syntax is what was asked for; any other count is a
+// usage error.
+TEST(KorvexProgram, WrongArgumentCountPrintsBannerAndSyntax) {
+  const struct {
+    std::vector<std::string> arguments;
+    int exit_status;
+  } cases[] = {{{}, 0}, {{"a.bsp"}, 2}, {{"a.bsp", "b.map", "c"}, 2}};
+  for (const auto& [arguments, exit_status] : cases) {
     ScratchDir scratch;
     RunOptions options;
     options.working_directory = scratch.path();
     ProgramRun run = RunProgram(KorvexProgram(), arguments, options);
-    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.exit_status, exit_status);
     EXPECT_EQ(run.output, std::string(kKorvexBanner) + kKorvexSyntax);
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path())) << "a file was created";
   }

@@ -74,15 +74,20 @@ void ExpectOnlySideTexinfosChanged(const std::vector<uint8_t>& input, const std:
   for (size_t s = 0; s < before.size(); ++s) EXPECT_EQ(after[s].plane_index, before[s].plane_index) << "side " << s;
 }
 
-TEST(PellixProgram, WrongArgumentCountPrintsBannerAndSyntaxAndExitsZero) {
-  const std::vector<std::vector<std::string>> argument_lists = {{}, {"a.bsp"}, {"a.bsp", "b.bsp", "c"}};
-  for (const auto& arguments : argument_lists) {
+// Without arguments the syntax is what was asked for; any other count is a
+// usage error.
+TEST(PellixProgram, WrongArgumentCountPrintsBannerAndSyntax) {
+  const struct {
+    std::vector<std::string> arguments;
+    int exit_status;
+  } cases[] = {{{}, 0}, {{"a.bsp"}, 2}, {{"a.bsp", "b.bsp", "c"}, 2}};
+  for (const auto& [arguments, exit_status] : cases) {
     ScratchDir scratch;
     WriteFileBytes(scratch.Path("a.bsp"), BuildLevelFile(SampleLevel()));
     RunOptions options;
     options.working_directory = scratch.path();
     ProgramRun run = RunProgram(PellixProgram(), arguments, options);
-    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.exit_status, exit_status);
     // The syntax line shows argv[0] as the program received it: RunProgram
     // names the program by its target path (on Windows a drive and backslashes).
     EXPECT_EQ(run.output, kBanner + Syntax(TargetPath(PellixProgram())));

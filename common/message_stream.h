@@ -1,0 +1,22 @@
+// Where the programs print. Warnings and fatal errors always appear; the
+// banner, phase lines, progress and counts are progress, which quiet mode
+// drops. Everything goes to standard output, or to standard error when the
+// output file itself is standard output.
+#pragma once
+
+#include <cstdio>
+
+// Warnings, errors, and progress that is shown.
+std::FILE* MessageStream();
+
+// Moves every message to standard error, so that standard output carries
+// only the output file.
+void SendMessagesToStandardError();
+
+// Quiet mode: progress is dropped from now on.
+void SetQuiet(bool quiet);
+
+void PrintProgress(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Makes the progress printed so far visible at once (a line ending in a
+// carriage return is rewritten in place).
+void FlushProgress();

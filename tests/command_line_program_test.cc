@@ -1,0 +1,325 @@
+// The command line of both programs: slips that must cost no file and report
+// failure, and each option, run through the built programs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/expected_output.h"
+#include "testing/level_builder.h"
+#include "testing/run_program.h"
+#include "testing/sample_level.h"
+#include "testing/scratch_dir.h"
+#include "testing/target_path.h"
+#include "testing/text_mode.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kPellixBanner[] =
+    "pellix - anti bsp decompiling program version 0.9\n"
+    "\n"
+    "Keeps one texinfo per set of surface flags for the brush sides of a level.\n"
+    "Written by the pellix developers; free to use and share.\n";
+
+constexpr char kErrorFrame[] = "\n************ ERROR ************\n";
+
+std::string PellixSyntax() {
+  return "\nSyntax:\n   " + TargetPath(PellixProgram()) +
+         " input.bsp output.bsp\n\n Removes texinfo information from input.bsp and writes output.bsp.\n";
+}
+
+std::map<std::string, std::vector<uint8_t>> FolderContents(const std::string& folder) {
+  std::map<std::string, std::vector<uint8_t>> contents;
+  for (const std::string& name : FilesIn(folder)) contents[name] = ReadFileBytes((fs::path(folder) / name).string());
+  return contents;
+}
+
+RunOptions In(const ScratchDir& scratch) {
+  RunOptions options;
+  options.working_directory = scratch.path();
+  return options;
+}
+
+// The sample level as level.bsp, and an earlier map and level beside it.
+void WriteStartingFiles(const ScratchDir& scratch) {
+  WriteFileBytes(scratch.Path("level.bsp"), BuildLevelFile(SampleLevel()));
+  WriteFileText(scratch.Path("out.map"), "earlier map\n");
+  WriteFileText(scratch.Path("out.bsp"), "earlier level\n");
+}
+
+enum class Link { kNone, kSymbolic, kHard };
+
+TEST(CommandLineSlips, RefusalsLeaveEveryFileAsItWas) {
+  const std::string korvex_usage = std::string(kKorvexBanner) + kKorvexSyntax;
+  const std::string pellix_usage = kPellixBanner + PellixSyntax();
+  const std::string same_file =
+      std::string(kKorvexBanner) + kErrorFrame + "refusing to write the map over its own input ";
+  const std::string from_standard_input =
+      std::string(kErrorFrame) +
+      "refusing to read the level from standard input: a level is read whole from a file, so name it\n";
+  const struct {
+    const char* what;
+    bool korvex;
+    Link link;  // made as link.bsp to level.bsp before the run
+    std::vector<std::string> arguments;
+    int exit_status;
+    std::string output;
+  } cases[] = {
+      {"same name", true, Link::kNone, {"level.bsp", "level.bsp"}, 1, same_file + "level.bsp\n"},
+      {"same file by another path", true, Link::kNone, {"level.bsp", "./level.bsp"}, 1, same_file + "./level.bsp\n"},
+#ifndef _WIN32
+      {"symbolic link to the input", true, Link::kSymbolic, {"level.bsp", "link.bsp"}, 1, same_file + "link.bsp\n"},
+      {"input through a symbolic link", true, Link::kSymbolic, {"link.bsp", "level.bsp"}, 1,
+       same_file + "level.bsp\n"},
+#endif
+      {"hard link to the input", true, Link::kHard, {"level.bsp", "link.bsp"}, 1, same_file + "link.bsp\n"},
+      {"korvex from standard input", true, Link::kNone, {"-", "out.map"}, 1, kKorvexBanner + from_standard_input},
+      {"korvex one name", true, Link::kNone, {"level.bsp"}, 2, korvex_usage},
+      {"korvex three names", true, Link::kNone, {"level.bsp", "out.map", "extra"}, 2, korvex_usage},
+      {"korvex option after the names", true, Link::kNone, {"level.bsp", "out.map", "-q"}, 2, korvex_usage},
+      {"korvex unknown option", true, Link::kNone, {"-x", "level.bsp", "out.map"}, 2,
+       kKorvexBanner + std::string("korvex: unknown option -x\n\n") + kKorvexSyntax},
+      {"korvex value for a flag", true, Link::kNone, {"--quiet=yes", "level.bsp", "out.map"}, 2,
+       kKorvexBanner + std::string("korvex: option --quiet takes no value\n\n") + kKorvexSyntax},
+      {"pellix from standard input", false, Link::kNone, {"-", "out.bsp"}, 1, kPellixBanner + from_standard_input},
+      {"pellix one name", false, Link::kNone, {"level.bsp"}, 2, pellix_usage},
+      {"pellix three names", false, Link::kNone, {"level.bsp", "out.bsp", "extra"}, 2, pellix_usage},
+      {"pellix unknown option", false, Link::kNone, {"--frob", "level.bsp", "out.bsp"}, 2,
+       kPellixBanner + std::string("\npellix: unknown option --frob\n") + PellixSyntax()},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    ScratchDir scratch;
+    WriteStartingFiles(scratch);
+    if (test.link == Link::kSymbolic) fs::create_symlink("level.bsp", scratch.Path("link.bsp"));
+    if (test.link == Link::kHard) fs::create_hard_link(scratch.Path("level.bsp"), scratch.Path("link.bsp"));
+    auto before = FolderContents(scratch.path());
+    ProgramRun run = RunProgram(test.korvex ? KorvexProgram() : PellixProgram(), test.arguments, In(scratch));
+    EXPECT_EQ(run.exit_status, test.exit_status);
+    EXPECT_EQ(run.output, test.output);
+    EXPECT_EQ(run.error_output, "");
+    EXPECT_EQ(FolderContents(scratch.path()), before);
+  }
+}
+
+TEST(CommandLineSlips, PellixInPlaceIsStillAllowed) {
+  ScratchDir scratch;
+  WriteStartingFiles(scratch);
+  ASSERT_EQ(RunProgram(PellixProgram(), {"level.bsp", "copy.bsp"}, In(scratch)).exit_status, 0);
+  ProgramRun run = RunProgram(PellixProgram(), {"level.bsp", "./level.bsp"}, In(scratch));
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_EQ(ReadFileBytes(scratch.Path("level.bsp")), ReadFileBytes(scratch.Path("copy.bsp")));
+}
+
+// What each program prints and writes for the sample level without options,
+// to hold the runs with options against.
+struct PlainRun {
+  std::string korvex_output;
+  std::string map;
+  std::string pellix_output;
+  std::vector<uint8_t> level;
+};
+
+PlainRun RunWithoutOptions() {
+  ScratchDir scratch;
+  WriteStartingFiles(scratch);
+  PlainRun plain;
+  ProgramRun korvex = RunProgram(KorvexProgram(), {"level.bsp", "plain.map"}, In(scratch));
+  EXPECT_EQ(korvex.exit_status, 0);
+  plain.korvex_output = korvex.output;
+  plain.map = ReadTextModeFile(scratch.Path("plain.map"));
+  ProgramRun pellix = RunProgram(PellixProgram(), {"level.bsp", "plain.bsp"}, In(scratch));
+  EXPECT_EQ(pellix.exit_status, 0);
+  plain.pellix_output = pellix.output;
+  plain.level = ReadFileBytes(scratch.Path("plain.bsp"));
+  EXPECT_FALSE(plain.map.empty());
+  EXPECT_NE(plain.pellix_output.find("unique texinfos from"), std::string::npos);
+  return plain;
+}
+
+TEST(CommandLineOptions, DoubleDashEndsTheOptions) {
+  PlainRun plain = RunWithoutOptions();
+  ScratchDir scratch;
+  WriteFileBytes(scratch.Path("-x.bsp"), BuildLevelFile(SampleLevel()));
+  ProgramRun korvex = RunProgram(KorvexProgram(), {"--", "-x.bsp", "-y.map"}, In(scratch));
+  EXPECT_EQ(korvex.exit_status, 0);
+  EXPECT_EQ(korvex.output, plain.korvex_output);
+  EXPECT_EQ(ReadTextModeFile(scratch.Path("-y.map")), plain.map);
+  ProgramRun pellix = RunProgram(PellixProgram(), {"-q", "--", "-x.bsp", "-y.bsp"}, In(scratch));
+  EXPECT_EQ(pellix.exit_status, 0);
+  EXPECT_EQ(pellix.output, "");
+  EXPECT_EQ(ReadFileBytes(scratch.Path("-y.bsp")), plain.level);
+}
+
+TEST(CommandLineOptions, HelpAndVersionPrintAndTouchNothing) {
+  const std::string korvex_help = std::string(kKorvexBanner) + kKorvexSyntax +
+                                  "\nOptions, before the two file names (\"--\" ends them):\n"
+                                  "  -h, --help    print this help and exit\n"
+                                  "  --version     print the version and exit\n"
+                                  "  -q, --quiet   print only warnings and errors\n"
+                                  "  --no-include  refuse every $include in the level's entity text\n"
+                                  "\nAn output name of \"-\" writes the map to standard output and every message to\n"
+                                  "standard error.\n";
+  const std::string pellix_help = kPellixBanner + PellixSyntax() +
+                                  "\nOptions, before the two file names (\"--\" ends them):\n"
+                                  "  -h, --help   print this help and exit\n"
+                                  "  --version    print the version and exit\n"
+                                  "  -q, --quiet  print only warnings and errors\n"
+                                  "\nAn output name of \"-\" writes the level to standard output and every message\n"
+                                  "to standard error. Input and output may be the same file.\n";
+  const struct {
+    bool korvex;
+    std::vector<std::string> arguments;
+    std::string output;
+  } cases[] = {
+      {true, {"-h"}, korvex_help},
+      {true, {"--help", "level.bsp", "out.map"}, korvex_help},
+      {true, {"-q", "--help"}, korvex_help},
+      {true, {"--version"}, "korvex 0.9\n"},
+      {true, {"--version", "level.bsp", "out.map"}, "korvex 0.9\n"},
+      {false, {"-h"}, pellix_help},
+      {false, {"--help", "level.bsp"}, pellix_help},
+      {false, {"--version"}, "pellix 0.9\n"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.arguments[0] + (test.korvex ? " korvex" : " pellix"));
+    ScratchDir scratch;
+    WriteStartingFiles(scratch);
+    auto before = FolderContents(scratch.path());
+    ProgramRun run = RunProgram(test.korvex ? KorvexProgram() : PellixProgram(), test.arguments, In(scratch));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output, test.output);
+    EXPECT_EQ(FolderContents(scratch.path()), before);
+  }
+}
+
+// A level whose extra brush is reached by two brush models, which warns.
+std::vector<uint8_t> LevelWithAWarning() {
+  TestLevel level = SampleLevel();
+  auto brush = static_cast<uint16_t>(level.AddBoxBrush({512, 512, 512}, {520, 520, 520}));
+  level.AddModel({brush});
+  level.AddModel({brush});
+  return BuildLevelFile(level);
+}
+
+TEST(CommandLineOptions, QuietKeepsOnlyWarningsAndErrors) {
+  PlainRun plain = RunWithoutOptions();
+  ScratchDir scratch;
+  WriteStartingFiles(scratch);
+  WriteFileBytes(scratch.Path("warns.bsp"), LevelWithAWarning());
+  LevelLayout wrong_version;
+  wrong_version.version = 37;
+  WriteFileBytes(scratch.Path("broken.bsp"), BuildLevelFile(TestLevel{}, wrong_version));
+  int warned_brush = static_cast<int>(SampleLevel().brushes.size());
+  const struct {
+    bool korvex;
+    std::vector<std::string> arguments;
+    int exit_status;
+    std::string output;
+  } cases[] = {
+      {true, {"-q", "level.bsp", "quiet.map"}, 0, ""},
+      {true, {"--quiet", "warns.bsp", "warns.map"}, 0,
+       "Warning: odd, brush " + std::to_string(warned_brush) + ", 2 and 3\n"},
+      {true, {"-q", "broken.bsp", "broken.map"}, 1, std::string(kErrorFrame) + "broken.bsp is version 37, not 38\n"},
+      {false, {"-q", "level.bsp", "quiet.bsp"}, 0, ""},
+      {false, {"--quiet", "broken.bsp", "broken.bsp.out"}, 1,
+       std::string(kErrorFrame) + "broken.bsp is version 37, not 38\n"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.arguments[1]);
+    ProgramRun run = RunProgram(test.korvex ? KorvexProgram() : PellixProgram(), test.arguments, In(scratch));
+    EXPECT_EQ(run.exit_status, test.exit_status);
+    EXPECT_EQ(run.output, test.output);
+  }
+  EXPECT_EQ(ReadTextModeFile(scratch.Path("quiet.map")), plain.map);
+  EXPECT_EQ(ReadFileBytes(scratch.Path("quiet.bsp")), plain.level);
+  EXPECT_FALSE(fs::exists(scratch.Path("broken.map")));
+}
+
+TEST(CommandLineOptions, DashWritesTheOutputToStandardOutput) {
+  PlainRun plain = RunWithoutOptions();
+  ScratchDir scratch;
+  WriteStartingFiles(scratch);
+  auto before = FolderContents(scratch.path());
+
+  ProgramRun korvex = RunProgram(KorvexProgram(), {"level.bsp", "-"}, In(scratch));
+  EXPECT_EQ(korvex.exit_status, 0);
+  EXPECT_EQ(korvex.output, plain.map);
+  EXPECT_EQ(korvex.error_output, plain.korvex_output);
+
+  ProgramRun quiet = RunProgram(KorvexProgram(), {"-q", "level.bsp", "-"}, In(scratch));
+  EXPECT_EQ(quiet.exit_status, 0);
+  EXPECT_EQ(quiet.output, plain.map);
+  EXPECT_EQ(quiet.error_output, "");
+
+  RunOptions binary = In(scratch);
+  binary.binary_output = true;
+  ProgramRun pellix = RunProgram(PellixProgram(), {"level.bsp", "-"}, binary);
+  EXPECT_EQ(pellix.exit_status, 0);
+  EXPECT_EQ(std::vector<uint8_t>(pellix.output.begin(), pellix.output.end()), plain.level);
+  EXPECT_EQ(pellix.error_output, plain.pellix_output);
+
+  // A failure sends its message to standard error and nothing down the pipe.
+  ProgramRun failed = RunProgram(KorvexProgram(), {"-q", "out.map", "-"}, In(scratch));
+  EXPECT_EQ(failed.exit_status, 1);
+  EXPECT_EQ(failed.output, "");
+  EXPECT_NE(failed.error_output.find(kErrorFrame), std::string::npos) << failed.error_output;
+
+  EXPECT_EQ(FolderContents(scratch.path()), before);
+}
+
+#ifndef _WIN32
+// Standard output appended to the level itself would add the map to its end.
+TEST(CommandLineSlips, StandardOutputSentToTheInputIsRefused) {
+  ScratchDir scratch;
+  WriteStartingFiles(scratch);
+  auto before = FolderContents(scratch.path());
+  RunOptions appending = In(scratch);
+  // The inner redirection comes last, so it wins over the runner's own.
+  appending.shell_prefix = "sh -c 'exec \"$0\" \"$@\" >> level.bsp' ";
+  ProgramRun run = RunProgram(KorvexProgram(), {"-q", "level.bsp", "-"}, appending);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.error_output, std::string(kErrorFrame) + "refusing to write the map over its own input level.bsp\n");
+  EXPECT_EQ(FolderContents(scratch.path()), before);
+}
+
+// The shell's file size limit makes writes to standard output fail; its
+// signal is ignored, so the program sees the error.
+TEST(CommandLineOptions, DashWriteFailureIsAFileWriteFailure) {
+  ScratchDir scratch;
+  WriteStartingFiles(scratch);
+  RunOptions limited = In(scratch);
+  limited.shell_prefix = "ulimit -f 4 && trap '' XFSZ && ";
+  for (bool korvex : {true, false}) {
+    SCOPED_TRACE(korvex ? "korvex" : "pellix");
+    ProgramRun run = RunProgram(korvex ? KorvexProgram() : PellixProgram(), {"-q", "level.bsp", "-"}, limited);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.error_output, std::string(kErrorFrame) + "File write failure\n");
+  }
+}
+#endif
+
+TEST(CommandLineOptions, NoIncludeRefusesEveryInclude) {
+  ScratchDir scratch;
+  TestLevel level = SampleLevel();
+  level.entities = "{\n\"classname\" \"worldspawn\"\n}\n$include lights.txt\n";
+  WriteFileBytes(scratch.Path("level.bsp"), BuildLevelFile(level));
+  WriteFileText(scratch.Path("lights.txt"), "{\n\"classname\" \"light\"\n}\n");
+
+  ProgramRun allowed = RunProgram(KorvexProgram(), {"-q", "level.bsp", "allowed.map"}, In(scratch));
+  EXPECT_EQ(allowed.exit_status, 0);
+  EXPECT_EQ(allowed.output, "") << "quiet runs print no entering and returning lines";
+  EXPECT_NE(ReadTextModeFile(scratch.Path("allowed.map")).find("\"classname\" \"light\""), std::string::npos);
+
+  ProgramRun refused = RunProgram(KorvexProgram(), {"--no-include", "level.bsp", "refused.map"}, In(scratch));
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_EQ(refused.output, std::string(kKorvexBanner) + "--- LoadBSPFile ---\n" + kErrorFrame +
+                                "PushScriptFile: refusing to include lights.txt: includes are turned off\n");
+  EXPECT_FALSE(fs::exists(scratch.Path("refused.map")));
+}
+
+}  // namespace
