@@ -71,8 +71,9 @@ int32_t StreamLength(std::FILE* stream) {
   return static_cast<int32_t>(end);
 }
 
-int32_t LoadWholeFile(const char* path, char** buffer) {
-  std::FILE* stream = OpenForReading(path);
+int32_t LoadWholeFile(const char* path, char** buffer) { return LoadOpenedFile(OpenForReading(path), path, buffer); }
+
+int32_t LoadOpenedFile(std::FILE* stream, const char* path, char** buffer) {
   RequireLoadableFile(stream, path);
   int32_t length = StreamLength(stream);
   char* contents = static_cast<char*>(TrackedMalloc(length + 1));
