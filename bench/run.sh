@@ -14,3 +14,4 @@ mkdir -p "$work/bin"
 ln -s "$PWD/$bin/korvex/korvex" "$PWD/$bin/pellix/pellix" "$PWD/$bin/bench/make_bench_level" \
   "$PWD/$bin/bench/io_floor" "$work/bin/"
 "$bin/bench/bench_runner" "$work/bin" "$work" "$runs" both 8,4,2,1
+"$bin/bench/hostile_inputs" "$PWD/$bin/korvex/korvex" "$work/hostile"
