@@ -76,6 +76,26 @@ TEST(HostileOutputs, AnEmptyOutputNameIsAMissingFile) {
   }
 }
 
+// An empty range reads no leaf brush, wherever it starts.
+TEST(HostileLevels, AnEmptyLeafBrushRangePastTheTableIsAccepted) {
+  TestLevel level;
+  level.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
+  level.AddTexInfo("e1u1/floor", {1, 0, 0}, 0, {0, -1, 0}, 0);
+  int listed = level.AddLeaf({static_cast<uint16_t>(level.AddBoxBrush({0, 0, 0}, {16, 16, 16}))});
+  LevelLeaf empty{};
+  empty.first_leaf_brush = 65535;
+  level.leafs.push_back(empty);
+  level.AddModelWithRoot(level.AddNode(LeafReference(listed), LeafReference(listed + 1)));
+  ScratchDir scratch;
+  WriteFileBytes(scratch.Path("in.bsp"), BuildLevelFile(level));
+  RunOptions options;
+  options.working_directory = scratch.path();
+  ProgramRun run = RunProgram(KorvexProgram(), {"in.bsp", "out.map"}, options);
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_NE(ReadFileText(scratch.Path("out.map")).find("(16 -8192 8192) (16 8192 8192) (16 8192 -8192) e1u1/floor"),
+            std::string::npos);
+}
+
 #ifndef _WIN32
 constexpr uid_t kNobody = 65534;
 
@@ -242,6 +262,14 @@ TEST(HostileOutputs, RefusalsLeaveTheTargetAndTheInputAsTheyWere) {
        "",
        "Error opening locked/out.map: cannot create a temporary file beside it: " +
            std::string(std::strerror(EACCES))},
+      {"new file in a read-only folder", true, true,
+       [](const std::string& work) {
+         fs::create_directory(work + "/locked");
+         GiveToNobody(work + "/locked");
+         fs::permissions(work + "/locked", fs::perms(0555));
+         return std::string("locked/new.bsp");
+       },
+       "", "Error opening locked/new.bsp: " + std::string(std::strerror(EACCES))},
       {"link to a file the caller may not write", false, true,
        [](const std::string& work) {
          WriteFileText(work + "/roots.map", "root's own\n");
