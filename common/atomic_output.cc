@@ -135,7 +135,6 @@ TargetPlan PlanTarget(const char* path) {
   return plan;
 }
 
-int DescriptorBehindName(const char*) { return -1; }
 bool NamesAnotherProcessDescriptor(const char*) { return false; }
 bool CopyIntoTarget(int, int) { return false; }
 int OpenTargetForCopy(const char*, bool) { return -1; }

@@ -266,10 +266,14 @@ TEST_F(ScriptIncludes, LongRunsOfDirectivesKeepTheStackFlat) {
     while (NextToken(true)) {
     }
   });
-  EXPECT_EQ(output.substr(MAX_INCLUDE_DIRECTIVES * round_trip.size()),
-            std::string(kFrame) +
-                "PushScriptFile: refusing to include empty.txt: one run may include at most 4096 files "
-                "(MAX_INCLUDE_DIRECTIVES)\n");
+  const std::string stop = std::string(kFrame) +
+                           "PushScriptFile: refusing to include empty.txt: one run may include at most 4096 files "
+                           "(MAX_INCLUDE_DIRECTIVES)\n";
+  // Compared without cutting the text, which a death test child that skips
+  // the stop would have to do on a short placeholder.
+  EXPECT_EQ(output.size(), MAX_INCLUDE_DIRECTIVES * round_trip.size() + stop.size());
+  EXPECT_EQ(output.compare(output.size() < stop.size() ? 0 : output.size() - stop.size(), std::string::npos, stop), 0)
+      << output.substr(0, 200);
 
   // Each directive waits for a name from the one after it on the same line.
   ResetScriptTokenizer();
