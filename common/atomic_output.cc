@@ -122,22 +122,57 @@ bool IsSpecialFile(const char* path) {
   return !error && fs::exists(status) && !fs::is_regular_file(status);
 }
 
-// A read-only file is one an ordinary write could not open.
+// Windows keeps the link count in the file's own record, which the C
+// runtime's stat does not show.
+bool HasSeveralNames(const char* path) {
+  HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION information;
+  bool several = GetFileInformationByHandle(handle, &information) != 0 && information.nNumberOfLinks > 1;
+  CloseHandle(handle);
+  return several;
+}
+
+// A read-only file is one an ordinary write could not open. A link, or a
+// file with several names, is written through its name like on other systems.
 TargetPlan PlanTarget(const char* path) {
   TargetPlan plan;
+  std::error_code error;
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    plan.kind = OutputKind::kCopyInPlace;
+  }
   if (IsSpecialFile(path)) {
     plan.kind = OutputKind::kDirect;
     return plan;
   }
-  std::error_code error;
   plan.exists = fs::exists(fs::path(path), error);
   if (plan.exists && _access(path, 2) != 0 && errno == EACCES) FailToOpen(path, EACCES);
+  if (plan.exists && HasSeveralNames(path)) plan.kind = OutputKind::kCopyInPlace;
   return plan;
 }
 
 bool NamesAnotherProcessDescriptor(const char*) { return false; }
-bool CopyIntoTarget(int, int) { return false; }
-int OpenTargetForCopy(const char*, bool) { return -1; }
+
+int OpenTargetForCopy(const char* path, bool create) {
+  return _open(path, _O_WRONLY | _O_BINARY | (create ? _O_CREAT | _O_TRUNC : 0), _S_IREAD | _S_IWRITE);
+}
+
+// The temporary file was written in the stream's mode; its bytes, line ends
+// included, are copied as they are.
+bool CopyIntoTarget(int from, int to) {
+  _setmode(from, _O_BINARY);
+  if (_chsize_s(to, 0) != 0 || _lseeki64(from, 0, SEEK_SET) != 0 || _lseeki64(to, 0, SEEK_SET) != 0) return false;
+  static char buffer[1 << 16];
+  for (;;) {
+    int count = _read(from, buffer, sizeof buffer);
+    if (count < 0) return false;
+    if (count == 0) break;
+    if (_write(to, buffer, static_cast<unsigned>(count)) != count) return false;
+  }
+  return _commit(to) == 0;
+}
 #else
 int CreateExclusive(const std::string& path, bool) {
   return open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
