@@ -186,9 +186,9 @@ int SyncToDisk(int descriptor) { return fsync(descriptor); }
 // process may set them; set-user-ID and set-group-ID bits are never carried.
 void ApplyFinalMode(int descriptor, const TargetPlan& plan) {
   if (plan.keep_owner && fchown(descriptor, static_cast<uid_t>(plan.owner), static_cast<gid_t>(plan.group)) != 0) {
-    if (fchown(descriptor, static_cast<uid_t>(-1), static_cast<gid_t>(plan.group)) != 0) {
-      // Not allowed to give the file away: it stays the creator's.
-    }
+    // Not allowed to give the file away; the group may still be one of ours.
+    int group_kept = fchown(descriptor, static_cast<uid_t>(-1), static_cast<gid_t>(plan.group));
+    static_cast<void>(group_kept);
   }
   fchmod(descriptor, static_cast<mode_t>(plan.mode));
 }

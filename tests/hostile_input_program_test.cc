@@ -443,13 +443,15 @@ TEST(HostileOutputs, ReplacementsGoWhereAnOrdinaryWriteWouldAndKeepTheFilesAttri
 
 // Runs the program with its standard output into a pipe that nobody reads, so
 // that it stops in a write while its temporary file exists, then sends the
-// signal (or, for SIGPIPE, closes the reading end). The status is the one the
-// shell reports for a process ended by that signal.
+// signal (or, for SIGPIPE, closes the reading end). The reading end stays
+// open until the program has gone, or a write could raise SIGPIPE first. The
+// status is the one the shell reports for a process ended by that signal.
 std::string InterruptedBy(const std::string& signal_name) {
   return "interrupt_with() { sig=$1; shift; rm -f pipe pid; mkfifo pipe; "
          "( exec 3< pipe; n=0; "
          "while [ ! -s pid ] || ! ls -A | grep -q '^\\.'; do [ $n -ge 3000 ] && break; sleep 0.01; n=$((n+1)); done; "
-         "if [ \"$sig\" = PIPE ]; then exec 3<&-; else kill -\"$sig\" \"$(cat pid)\"; fi ) & "
+         "if [ \"$sig\" = PIPE ]; then exec 3<&-; else p=$(cat pid); kill -\"$sig\" \"$p\"; n=0; "
+         "while kill -0 \"$p\" 2> /dev/null && [ $n -lt 3000 ]; do sleep 0.01; n=$((n+1)); done; fi ) & "
          "sh -c 'echo $$ > pid; exec \"$@\"' sh \"$@\" > pipe; status=$?; wait; rm -f pipe pid; return $status; }; "
          "interrupt_with " +
          signal_name + " ";
