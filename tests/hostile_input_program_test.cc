@@ -96,6 +96,25 @@ TEST(HostileLevels, AnEmptyLeafBrushRangePastTheTableIsAccepted) {
             std::string::npos);
 }
 
+#ifdef _WIN32
+// The read-only attribute is what an ordinary write would trip over.
+TEST(HostileOutputs, AReadOnlyTargetIsRefused) {
+  ScratchDir scratch;
+  WriteFileBytes(scratch.Path("in.bsp"), BuildLevelFile(SampleLevel()));
+  WriteFileText(scratch.Path("ro.map"), "earlier\n");
+  fs::permissions(scratch.Path("ro.map"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  RunOptions options;
+  options.working_directory = scratch.path();
+  auto before = FolderState(scratch.path());
+  ProgramRun run = RunProgram(KorvexProgram(), {"in.bsp", "ro.map"}, options);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_TRUE(EndsWith(run.output, std::string(kFrame) + "Error opening ro.map: " + std::strerror(EACCES) + "\n"))
+      << run.output;
+  EXPECT_EQ(FolderState(scratch.path()), before);
+  fs::permissions(scratch.Path("ro.map"), fs::perms::owner_write, fs::perm_options::add);
+}
+#endif
+
 #ifndef _WIN32
 constexpr uid_t kNobody = 65534;
 
