@@ -224,7 +224,8 @@ TEST_F(ScriptIncludes, TheRunsIncludedTextIsLimitedBeforeItIsRead) {
   ResetScriptTokenizer();
   int32_t before = bytes_in_use;
   Start("$include huge");
-  EXPECT_EQ(StdoutOfStop([] { NextToken(true); }), std::string(kFrame) + "PushScriptFile: refusing to include huge" + limit);
+  EXPECT_EQ(StdoutOfStop([] { NextToken(true); }),
+            std::string(kFrame) + "PushScriptFile: refusing to include huge" + limit);
   EXPECT_EQ(bytes_in_use, before);
 }
 #endif
