@@ -28,3 +28,4 @@ else
   echo "no real levels in $real_levels: start-up and batch rows skipped"
 fi
 # --- end of the start-up and batch rows ---------------------------------------
+"$bin/bench/hostile_inputs" "$PWD/$bin/korvex/korvex" "$work/hostile"

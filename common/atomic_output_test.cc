@@ -98,6 +98,49 @@ TEST(AtomicOutput, WritesThroughASymbolicLinkAndKeepsTheLink) {
   EXPECT_EQ(FilesIn(scratch.Path("real")), std::vector<std::string>{"level.bsp"});
 }
 
+// While the content is written, the only new file is the temporary one: a
+// short name that does not grow with the target's, open to its creator alone.
+TEST(AtomicOutput, TheTemporaryFileHasAFixedShortNameAndIsTheCreatorsAlone) {
+  ScratchDir scratch;
+  mode_t old_mask = umask(022);
+  for (const std::string& name : {std::string("a.map"), std::string(250, 'n') + ".map"}) {
+    SCOPED_TRACE(name.size());
+    std::string target = scratch.Path(name);
+    WriteFileText(target, "earlier\n");
+    chmod(target.c_str(), 0664);
+    std::FILE* stream = BeginOutput(target.c_str(), "wt");
+    std::vector<std::string> files = FilesIn(scratch.path());
+    files.erase(std::remove(files.begin(), files.end(), name), files.end());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].size(), 17u);
+    EXPECT_EQ(files[0].rfind(".partial-", 0), 0u);
+    EXPECT_EQ(ModeOf(scratch.Path(files[0])), 0600u);
+    std::fputs("new\n", stream);
+    FinishOutput(stream);
+    EXPECT_EQ(ModeOf(target), 0664u);
+    EXPECT_EQ(ReadFileText(target), "new\n");
+    fs::remove(target);
+    EXPECT_TRUE(FilesIn(scratch.path()).empty());
+  }
+  umask(old_mask);
+}
+
+TEST(AtomicOutput, AStopBeforeALinkIsWrittenLeavesItsFileAndRemovesTheTemporaryFile) {
+  ScratchDir scratch;
+  fs::create_directory(scratch.Path("real"));
+  WriteFileText(scratch.Path("real/level.map"), "earlier\n");
+  fs::create_symlink("real/level.map", scratch.Path("link.map"));
+  std::string target = scratch.Path("link.map");
+  EXPECT_EQ(StdoutOfStop([&] {
+              std::FILE* stream = BeginOutput(target.c_str(), "wt");
+              std::fputs("half a map", stream);
+              FatalError("stopped");
+            }),
+            std::string(kFrame) + "stopped\n");
+  EXPECT_EQ(ReadFileText(scratch.Path("real/level.map")), "earlier\n");
+  EXPECT_EQ(FilesIn(scratch.path()), (std::vector<std::string>{"link.map", "real"}));
+}
+
 TEST(AtomicOutput, UnwritableDirectoryIsAnOpenError) {
   if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
   ScratchDir scratch;

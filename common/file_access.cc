@@ -81,12 +81,14 @@ std::FILE* OpenLoadableFile(const char* path, int32_t* length) {
   return stream.release();
 }
 
+int32_t LoadWholeFile(const char* path, char** buffer) { return LoadOpenedFile(OpenForReading(path), path, buffer); }
+
 // The stream and the buffer are owned until the buffer is handed over, so a
 // stop at any step closes the one and releases the other.
-int32_t LoadWholeFile(const char* path, char** buffer) {
-  int32_t length = 0;
-  OwnedStream stream(OpenLoadableFile(path, &length));
+int32_t LoadOpenedFile(std::FILE* opened, const char* path, char** buffer) {
+  OwnedStream stream(opened);
   // Below 2 GiB, so length + 1 still fits.
+  int32_t length = RequireLoadableFile(stream.get(), path);
   TrackedBuffer contents(static_cast<char*>(TrackedMalloc(length + 1)));
   contents.get()[length] = '\0';
   ReadExactly(stream.get(), contents.get(), length);

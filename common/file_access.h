@@ -27,3 +27,7 @@ std::FILE* OpenLoadableFile(const char* path, int32_t* length);
 // NUL-terminated one byte past the returned length. Only regular files below
 // 2 GiB are accepted.
 int32_t LoadWholeFile(const char* path, char** buffer);
+
+// The same for a stream that the caller opened for binary reading, which it
+// hands over: the stream is closed here. path only names it in messages.
+int32_t LoadOpenedFile(std::FILE* stream, const char* path, char** buffer);

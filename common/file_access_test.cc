@@ -9,6 +9,7 @@
 #include "common/tracked_memory.h"
 #include "testing/captured_output.h"
 #include "testing/level_builder.h"
+#include "testing/open_descriptors.h"
 #include "testing/scratch_dir.h"
 
 namespace {
@@ -79,6 +80,32 @@ TEST(LoadWholeFile, RefusesFilesOfTwoGiBAndMoreBeforeReadingThem) {
               }),
               std::string(kFrame) + "Error reading " + path + ": " + std::to_string(size) +
                   " bytes is too large (the limit is 2147483646)\n");
+  }
+}
+
+// A stop inside the loader, after the file was opened, closes it and
+// allocates nothing, however often it comes.
+TEST(LoadWholeFile, RepeatedStopsLeaveNoDescriptorOrBlock) {
+  ScratchDir scratch;
+  std::string folder = scratch.Path("folder");
+  std::filesystem::create_directory(folder);
+  std::string huge = scratch.Path("huge");
+  WriteFileText(huge, "");
+  std::filesystem::resize_file(huge, 2147483647);  // sparse: no disk space used
+  for (const std::string& path : {folder, huge}) {
+    SCOPED_TRACE(path);
+    int descriptors_before = OpenDescriptorFigure();
+    int64_t bytes_before = bytes_in_use;
+    for (int run = 0; run < 300; ++run) {
+      char* buffer = nullptr;
+      std::string output = StdoutOfStop([&] { LoadWholeFile(path.c_str(), &buffer); });
+      if (output.rfind(kFrame, 0) != 0) {
+        ADD_FAILURE() << "run " << run << " printed:\n" << output;
+        break;
+      }
+    }
+    EXPECT_EQ(OpenDescriptorFigure(), descriptors_before);
+    EXPECT_EQ(bytes_in_use, bytes_before);
   }
 }
 

@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -173,6 +176,59 @@ TEST_F(ScriptIncludes, NamesOutsideTheWorkingDirectoryAreRefusedBeforeOpening) {
   }
 }
 
+#ifndef _WIN32
+// Level archives can carry links and special files: none of them is read, and
+// a pipe is turned away without waiting for a writer.
+TEST_F(ScriptIncludes, LinksAndSpecialFilesAreRefusedWithoutReading) {
+  WriteFileText(scratch_.Path("netrc"), "machine example login me password secret");
+  fs::create_directory(scratch_.Path("elsewhere"));
+  WriteFileText(scratch_.Path("elsewhere/inc.txt"), "outside");
+  WriteFile("inc.txt", "inside");
+  fs::create_symlink("../netrc", "textures.inc");
+  fs::create_symlink("inc.txt", "alias.txt");
+  fs::create_symlink("../elsewhere", "linked");
+  fs::create_directory("sub");
+  fs::create_symlink("../inc.txt", "sub/up.txt");
+  ASSERT_EQ(mkfifo("pipe", 0644), 0);
+  const char* refused[] = {"textures.inc", "alias.txt", "linked/inc.txt", "sub/up.txt", "pipe", "sub", "sub/", "."};
+  for (const char* name : refused) {
+    SCOPED_TRACE(name);
+    ResetScriptTokenizer();
+    Start(std::string("a $include ") + name + " b");
+    EXPECT_EQ(StdoutOfStop([] {
+                while (NextToken(true)) {
+                }
+              }),
+              std::string(kFrame) + "PushScriptFile: refusing to include " + name + kRefusal);
+  }
+  ResetScriptTokenizer();
+  EXPECT_EQ(ReadAll("$include .//inc.txt").tokens, Tokens{"inside"});
+}
+
+TEST_F(ScriptIncludes, TheRunsIncludedTextIsLimitedBeforeItIsRead) {
+  for (const char* name : {"half1", "half2", "one", "huge"}) WriteFile(name, "");
+  fs::resize_file("half1", MAX_INCLUDED_BYTES / 2);
+  fs::resize_file("half2", MAX_INCLUDED_BYTES / 2);
+  fs::resize_file("one", 1);
+  fs::resize_file("huge", int64_t{1} << 30);
+  const std::string limit =
+      ": one run may include at most 67108864 bytes of text (MAX_INCLUDED_BYTES, 64 MiB)\n";
+  Start("$include half1 $include half2 $include one");
+  EXPECT_EQ(StdoutOfStop([] {
+              while (NextToken(true)) {
+              }
+            }),
+            "entering half1\nreturning to memory buffer\nentering half2\nreturning to memory buffer\n" +
+                std::string(kFrame) + "PushScriptFile: refusing to include one" + limit);
+  ResetScriptTokenizer();
+  int32_t before = bytes_in_use;
+  Start("$include huge");
+  EXPECT_EQ(StdoutOfStop([] { NextToken(true); }),
+            std::string(kFrame) + "PushScriptFile: refusing to include huge" + limit);
+  EXPECT_EQ(bytes_in_use, before);
+}
+#endif
+
 TEST_F(ScriptIncludes, BrokenDirectivesStop) {
   const StopCase cases[] = {
       {"name on the next line", "$include\ninc.txt", "Line 0 is incomplete\n'inc.txt'\n"},
@@ -193,14 +249,31 @@ TEST_F(ScriptIncludes, BrokenDirectivesStop) {
   }
 }
 
-// A recursive reader would need one stack frame per directive here.
+// A recursive reader would need one stack frame per directive here; one
+// more than the run's limit stops before its file is opened.
 TEST_F(ScriptIncludes, LongRunsOfDirectivesKeepTheStackFlat) {
   WriteFile("empty.txt", "");
   std::string text;
-  for (int i = 0; i < 100000; ++i) text += "$include empty.txt\n";
+  for (int i = 0; i < MAX_INCLUDE_DIRECTIVES; ++i) text += "$include empty.txt\n";
   Reading reading = ReadAll(text + "end");
   EXPECT_EQ(reading.tokens, Tokens{"end"});
-  EXPECT_EQ(reading.output.size(), 100000 * std::string("entering empty.txt\nreturning to memory buffer\n").size());
+  const std::string round_trip = "entering empty.txt\nreturning to memory buffer\n";
+  EXPECT_EQ(reading.output.size(), MAX_INCLUDE_DIRECTIVES * round_trip.size());
+
+  ResetScriptTokenizer();
+  Start(text + "$include empty.txt end");
+  std::string output = StdoutOfStop([] {
+    while (NextToken(true)) {
+    }
+  });
+  const std::string stop = std::string(kFrame) +
+                           "PushScriptFile: refusing to include empty.txt: one run may include at most 4096 files "
+                           "(MAX_INCLUDE_DIRECTIVES)\n";
+  // Compared without cutting the text, which a death test child that skips
+  // the stop would have to do on a short placeholder.
+  EXPECT_EQ(output.size(), MAX_INCLUDE_DIRECTIVES * round_trip.size() + stop.size());
+  EXPECT_EQ(output.compare(output.size() < stop.size() ? 0 : output.size() - stop.size(), std::string::npos, stop), 0)
+      << output.substr(0, 200);
 
   // Each directive waits for a name from the one after it on the same line.
   ResetScriptTokenizer();
@@ -240,13 +313,11 @@ TEST_F(ScriptIncludes, StopsInsideAnIncludedFileLeakNothing) {
     const char* text;
     std::string message;
   } cases[] = {
-#ifdef _WIN32
-      {"a folder", "$include folder", "Error opening folder: " + std::string(std::strerror(EACCES))},
-#else
-      {"a folder", "$include folder", "Error reading folder: not a regular file"},
-#endif
+      {"a folder", "$include folder",
+       "PushScriptFile: refusing to include folder: an included file must lie inside the working directory"},
       {"a file of 2 GiB", "$include huge.txt",
-       "Error reading huge.txt: 2147483647 bytes is too large (the limit is 2147483646)"},
+       "PushScriptFile: refusing to include huge.txt: one run may include at most 67108864 bytes of text "
+       "(MAX_INCLUDED_BYTES, 64 MiB)"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);

@@ -9,6 +9,7 @@
 #include "common/message_stream.h"
 #include "common/program_stop.h"
 #include "common/tracked_memory.h"
+#include "entities/included_file.h"
 
 std::array<ScriptSource, MAX_INCLUDES> include_stack;
 // Before any text is started this is an empty slot, so reading yields nothing.
@@ -16,6 +17,8 @@ ScriptSource* current_script = &include_stack[1];
 bool includes_refused = false;
 char current_token[TOKEN_BUFFER_SIZE];
 int32_t current_line;
+int32_t num_included_files;
+int64_t included_bytes;
 
 namespace {
 
@@ -207,17 +210,43 @@ bool NextToken(bool may_cross_lines) {
   }
 }
 
+namespace {
+
+[[noreturn]] void RefuseOutsideFile(const char* name) {
+  FatalError("PushScriptFile: refusing to include %s: an included file must lie inside the working directory",
+             name);
+}
+
+// Opens the file and counts it against the run's limits before its text is read.
+std::FILE* OpenWithinLimits(const char* name) {
+  if (num_included_files == MAX_INCLUDE_DIRECTIVES) {
+    FatalError("PushScriptFile: refusing to include %s: one run may include at most %i files (MAX_INCLUDE_DIRECTIVES)",
+               name, MAX_INCLUDE_DIRECTIVES);
+  }
+  IncludedFile file = OpenIncludedFile(name);
+  if (file.refused) RefuseOutsideFile(name);
+  if (file.stream == nullptr) FatalError("Error opening %s: %s", name, std::strerror(file.error));
+  if (file.size > MAX_INCLUDED_BYTES - included_bytes) {
+    std::fclose(file.stream);
+    FatalError("PushScriptFile: refusing to include %s: one run may include at most %lld bytes of text "
+               "(MAX_INCLUDED_BYTES, 64 MiB)",
+               name, static_cast<long long>(MAX_INCLUDED_BYTES));
+  }
+  ++num_included_files;
+  included_bytes += file.size;
+  return file.stream;
+}
+
+}  // namespace
+
 void PushScriptFile(const char* name) {
   if (current_script == LastSlot()) FatalError("script file exceeded MAX_INCLUDES");
   if (includes_refused) FatalError("PushScriptFile: refusing to include %s: includes are turned off", name);
-  if (LeavesTheWorkingDirectory(name)) {
-    FatalError("PushScriptFile: refusing to include %s: an included file must lie inside the working directory",
-               name);
-  }
+  if (LeavesTheWorkingDirectory(name)) RefuseOutsideFile(name);
   ScriptSource& entry = *(current_script + 1);
   entry.text = entry.cursor = entry.text_end = nullptr;
   std::snprintf(entry.name, sizeof entry.name, "%s", ExpandPath(name));
-  int32_t length = LoadWholeFile(entry.name, &entry.text);
+  int32_t length = LoadOpenedFile(OpenWithinLimits(entry.name), entry.name, &entry.text);
   PrintProgress("entering %s\n", entry.name);
   entry.cursor = entry.text;
   entry.text_end = entry.text + length;
@@ -238,4 +267,6 @@ void ResetScriptTokenizer() {
   current_script = FirstSlot();
   std::memset(current_token, 0, sizeof current_token);
   current_line = 0;
+  num_included_files = 0;
+  included_bytes = 0;
 }

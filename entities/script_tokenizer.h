@@ -9,6 +9,10 @@
 inline constexpr int MAX_INCLUDES = 8;
 inline constexpr int TOKEN_BUFFER_SIZE = 1024;
 inline constexpr int SCRIPT_NAME_SIZE = 1024;
+// What one run may include in all: hostile text could otherwise load a file
+// billions of times, or nest sparse files far larger than their disk blocks.
+inline constexpr int MAX_INCLUDE_DIRECTIVES = 4096;
+inline constexpr int64_t MAX_INCLUDED_BYTES = int64_t{64} << 20;
 
 // One entry of the include stack: the text in memory or one included file.
 struct ScriptSource {
@@ -38,12 +42,17 @@ void StartMemoryScript(char* text, int32_t length);
 // on the line of the previous one; anything else ends the run.
 bool NextToken(bool may_cross_lines);
 
-// Opens an included file on top of the current script ("$include").
+// Opens an included file on top of the current script ("$include"). Only a
+// regular file inside the working directory's tree is read, and the run's
+// totals stay within the two limits above.
 void PushScriptFile(const char* name);
 
 // When set, every "$include" ends the run with the refusal that names the file,
 // for levels whose author is not trusted with the files beside them.
 extern bool includes_refused;
+// Files included so far in this run and the bytes they held.
+extern int32_t num_included_files;
+extern int64_t included_bytes;
 
 // What NextToken returns once the current script has run out: false for the
 // text in memory, else the next token of the including script.

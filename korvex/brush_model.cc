@@ -14,6 +14,10 @@ namespace {
 // has been entered before in this walk, so the tree has a cycle or a join.
 uint32_t walk_number = 0;
 std::array<uint32_t, MAX_MAP_NODES> node_walk_number;
+// Many nodes may share a leaf. A second visit in the same walk would find
+// every brush already owned by this model and warn about none of them, so it
+// is skipped: that keeps a walk linear in nodes, leafs and leaf brushes.
+std::array<uint32_t, MAX_MAP_LEAFS> leaf_walk_number;
 
 // References still to visit. Every node is entered at most once per walk and
 // each entry adds one net reference, so the stack never exceeds this.
@@ -24,7 +28,11 @@ void MarkLeafBrushes(int32_t leaf_index) {
     FatalError("SetBrushModel: model %i reaches leaf %i, but the level has %i leafs", current_model, leaf_index,
                num_leafs);
   }
+  if (leaf_walk_number[leaf_index] == walk_number) return;
+  leaf_walk_number[leaf_index] = walk_number;
   const LevelLeaf& leaf = leafs[leaf_index];
+  // An empty range reads nothing, wherever it starts.
+  if (leaf.leaf_brush_count == 0) return;
   int32_t first = leaf.first_leaf_brush;
   int32_t end = first + leaf.leaf_brush_count;
   if (end > num_leaf_brushes) {
@@ -62,7 +70,12 @@ void EnterNode(int32_t node_index) {
 // Depth first, child 0 before child 1. The walk keeps its own stack so that a
 // degenerate tree as deep as the node table cannot exhaust the call stack.
 void MarkNodeBrushes(int32_t reference) {
-  ++walk_number;
+  // After the number wraps, old marks would pass for the new walk's.
+  if (++walk_number == 0) {
+    node_walk_number.fill(0);
+    leaf_walk_number.fill(0);
+    walk_number = 1;
+  }
   int32_t pending_count = 0;
   pending[pending_count++] = reference;
   while (pending_count > 0) {

@@ -70,6 +70,39 @@ TEST_F(BrushOwnership, WalksDepthFirstWithChildZeroFirst) {
             "Warning: odd, brush 4, 1 and 2\n");
 }
 
+// Leafs are marked once per walk; a later model walking the same tree must
+// still find and claim every brush.
+TEST_F(BrushOwnership, ModelsSharingATreeEachWalkItsLeafs) {
+  num_brushes = 10;
+  int shared = AddLeaf({5, 6});
+  int inner = AddNode(Leaf(shared), Leaf(shared));
+  int root = AddNode(inner, Leaf(shared));
+  AddModel(Leaf(AddLeaf({})));
+  AddModel(root);
+  AddModel(root);
+  AddModel(Leaf(shared));
+  EXPECT_EQ(Walk(),
+            "Warning: odd, brush 5, 1 and 2\n"
+            "Warning: odd, brush 6, 1 and 2\n"
+            "Warning: odd, brush 5, 2 and 3\n"
+            "Warning: odd, brush 6, 2 and 3\n");
+  EXPECT_EQ(brush_model[5], 3);
+  EXPECT_EQ(brush_model[6], 3);
+}
+
+TEST_F(BrushOwnership, AnEmptyLeafBrushRangeIsAcceptedAtAnyFirstIndex) {
+  num_brushes = 4;
+  AddLeaf({2});
+  for (uint16_t first : {uint16_t{1}, uint16_t{2}, uint16_t{65535}}) {
+    leafs[num_leafs].first_leaf_brush = first;
+    leafs[num_leafs].leaf_brush_count = 0;
+    AddModel(Leaf(num_leafs++));
+  }
+  AddModel(Leaf(0));
+  EXPECT_EQ(Walk(), "");
+  EXPECT_EQ(brush_model[2], 3);
+}
+
 TEST_F(BrushOwnership, NoModelsLeaveEveryBrushWithTheWorld) {
   num_brushes = 3;
   AddLeaf({1, 2});

@@ -1,0 +1,144 @@
+#include "common/interrupt_cleanup.h"
+
+#include <csignal>
+#include <cstring>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+
+#include "common/native_path.h"
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Filled before the handler can see it and only read there, so the handler
+// touches nothing that is being changed.
+char cleanup_path[8192];
+volatile std::sig_atomic_t cleanup_armed = 0;
+
+}  // namespace
+
+#ifdef _WIN32
+namespace {
+
+// The name as the wide calls take it, made when the cleanup is armed.
+wchar_t wide_cleanup_path[8192];
+
+// The console calls this on a thread of its own; the temporary file was opened
+// with delete sharing, so it goes once the process has ended.
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && cleanup_armed) {
+    cleanup_armed = 0;
+    DeleteFileW(wide_cleanup_path);
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+bool ArmInterruptCleanup(const char* path) {
+  std::wstring wide = WideFromUtf8(path);
+  if (std::strlen(path) >= sizeof cleanup_path || wide.size() >= sizeof wide_cleanup_path / sizeof(wchar_t)) {
+    return false;
+  }
+  std::strcpy(cleanup_path, path);
+  std::wcscpy(wide_cleanup_path, wide.c_str());
+  cleanup_armed = 1;
+  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+  return true;
+}
+
+void DisarmInterruptCleanup() {
+  cleanup_armed = 0;
+  SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+}
+
+void IgnoreFileSizeSignal() {}
+
+InterruptsHeld::InterruptsHeld() {}
+InterruptsHeld::~InterruptsHeld() {}
+#else
+namespace {
+
+constexpr int kInterruptingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int kSignalCount = sizeof kInterruptingSignals / sizeof kInterruptingSignals[0];
+struct sigaction earlier_actions[kSignalCount];
+bool handlers_installed = false;
+
+sigset_t InterruptingSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : kInterruptingSignals) sigaddset(&set, signal_number);
+  return set;
+}
+
+// Only async-signal-safe calls: unlink, sigaction and raise. The signal stays
+// blocked until the handler returns, and is then taken with its default
+// action, so the exit status still names it.
+void OnInterrupt(int signal_number) {
+  if (cleanup_armed) {
+    cleanup_armed = 0;
+    unlink(cleanup_path);
+  }
+  struct sigaction default_action;
+  std::memset(&default_action, 0, sizeof default_action);
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
+  raise(signal_number);
+}
+
+void InstallHandlers() {
+  if (handlers_installed) return;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnInterrupt;
+  action.sa_mask = InterruptingSet();
+  for (int i = 0; i < kSignalCount; ++i) {
+    sigaction(kInterruptingSignals[i], nullptr, &earlier_actions[i]);
+    if (earlier_actions[i].sa_handler == SIG_IGN) continue;
+    sigaction(kInterruptingSignals[i], &action, nullptr);
+  }
+  handlers_installed = true;
+}
+
+void RestoreHandlers() {
+  if (!handlers_installed) return;
+  for (int i = 0; i < kSignalCount; ++i) sigaction(kInterruptingSignals[i], &earlier_actions[i], nullptr);
+  handlers_installed = false;
+}
+
+}  // namespace
+
+bool ArmInterruptCleanup(const char* path) {
+  if (std::strlen(path) >= sizeof cleanup_path) return false;
+  InstallHandlers();
+  std::strcpy(cleanup_path, path);
+  cleanup_armed = 1;
+  return true;
+}
+
+void DisarmInterruptCleanup() {
+  cleanup_armed = 0;
+  RestoreHandlers();
+}
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+InterruptsHeld::InterruptsHeld() {
+  sigset_t set = InterruptingSet();
+  sigprocmask(SIG_BLOCK, &set, &saved_mask_);
+}
+
+InterruptsHeld::~InterruptsHeld() { sigprocmask(SIG_SETMASK, &saved_mask_, nullptr); }
+#endif

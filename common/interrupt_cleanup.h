@@ -1,0 +1,36 @@
+// Removes the temporary file of an unfinished output when the run is ended by
+// a signal (SIGINT, SIGTERM, SIGHUP, SIGPIPE) or, on Windows, by Ctrl-C or
+// Ctrl-Break, and then lets the signal end the process as it would have.
+#pragma once
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
+// Makes path the file to remove; false when it does not fit the prepared
+// storage. The handlers are installed here, except for a signal that the
+// process was started with ignored, which stays ignored.
+bool ArmInterruptCleanup(const char* path);
+
+// Forgets the file and puts the earlier signal actions back.
+void DisarmInterruptCleanup();
+
+// A write past the file size limit fails with an error instead of ending the
+// process, so that it is reported and the target is left as it was.
+void IgnoreFileSizeSignal();
+
+// While one is alive, the interrupting signals wait: creating the temporary
+// file and arming, or putting the file in place and disarming, is never cut
+// in the middle. No-op on Windows.
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+#ifndef _WIN32
+  sigset_t saved_mask_;
+#endif
+};
