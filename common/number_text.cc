@@ -94,4 +94,15 @@ char* FormatGeneral(char* out, double value) {
   return std::to_chars(out, out + kGeneralTextMax, value, std::chars_format::general, 6).ptr;
 }
 
+char* FormatShortest(char* out, double value) {
+  if (value == 0) value = 0;  // -0 == 0, so this drops the sign of a negative zero
+  return std::to_chars(out, out + kShortestTextMax, value).ptr;
+}
+
+char* FormatRoundedWhole(char* out, double value) {
+  double whole = std::round(value);
+  if (whole == 0) whole = 0;
+  return std::to_chars(out, out + kWholeTextMax, whole, std::chars_format::fixed, 0).ptr;
+}
+
 char* FormatInteger(char* out, int32_t value) { return std::to_chars(out, out + 11, value).ptr; }
