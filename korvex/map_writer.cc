@@ -123,12 +123,17 @@ void WriteBrushBlock(int32_t brush_index, int32_t contents, const Vec3& origin) 
         WriteSidePoints(plane, &origin);
         WriteSideTexture(side.texinfo, contents, side.plane_index);
         break;
-      case MapFormat::kStandard:
-        WriteExactSidePoints(plane, &origin);
-        if (!WriteStandardSideTexture(side.texinfo, contents, side.plane_index, origin)) ++dialect.sides_not_held;
+      case MapFormat::kStandard: {
+        ExactSidePoints points = ExactSidePointsOf(plane, &origin);
+        WriteExactSidePoints(points);
+        // The base axes a compiler takes are those of the plane it rebuilds.
+        double face_normal[3];
+        CompilerNormalOf(points, face_normal);
+        if (!WriteStandardSideTexture(side.texinfo, contents, face_normal, origin)) ++dialect.sides_not_held;
         break;
+      }
       case MapFormat::kValve220:
-        WriteExactSidePoints(plane, &origin);
+        WriteExactSidePoints(ExactSidePointsOf(plane, &origin));
         WriteValve220SideTexture(side.texinfo, contents, side.plane_index, origin);
         break;
     }
@@ -206,11 +211,11 @@ void WriteOriginBrush(const EntityClass& entity_class) {
         std::fputs("e1u1/origin 0 0 0 1 1\n", map_file);
         break;
       case MapFormat::kStandard:
-        WriteExactSidePoints(&plane, &entity_class.origin);
+        WriteExactSidePoints(ExactSidePointsOf(&plane, &entity_class.origin));
         WriteStandardOriginTexture();
         break;
       case MapFormat::kValve220:
-        WriteExactSidePoints(&plane, &entity_class.origin);
+        WriteExactSidePoints(ExactSidePointsOf(&plane, &entity_class.origin));
         WriteValve220OriginTexture(plane);
         break;
     }

@@ -74,10 +74,11 @@ bool RowMatches(const Vec3& row, int sv, int tv, Extended rebuilt_sv, Extended r
 
 }  // namespace
 
-StandardFields RecoverStandardFields(const LevelTexInfo& projection, const LevelPlane& plane, const Vec3& origin) {
+StandardFields RecoverStandardFields(const LevelTexInfo& projection, const double (&face_normal)[3],
+                                     const Vec3& origin) {
   Vec3 s_base;
   Vec3 t_base;
-  ChooseTextureAxes(plane, s_base, t_base);
+  ChooseTextureAxesForNormal(face_normal, s_base, t_base);
   int sv = NonZeroIndex(s_base);
   int tv = NonZeroIndex(t_base);
   const Vec3& s = projection.s_axis;
@@ -104,9 +105,10 @@ StandardFields RecoverStandardFields(const LevelTexInfo& projection, const Level
   return fields;
 }
 
-bool WriteStandardSideTexture(int32_t texinfo_index, int32_t contents, int32_t plane_index, const Vec3& origin) {
+bool WriteStandardSideTexture(int32_t texinfo_index, int32_t contents, const double (&face_normal)[3],
+                              const Vec3& origin) {
   const LevelTexInfo& projection = texinfo[texinfo_index == -1 ? 0 : texinfo_index];
-  StandardFields fields = RecoverStandardFields(projection, planes[plane_index], origin);
+  StandardFields fields = RecoverStandardFields(projection, face_normal, origin);
   MapLine line;
   AppendTextureName(line, projection);
   line.Char(' ');

@@ -18,17 +18,20 @@ struct StandardFields {
   bool held;       // the fields give back the stored rows and offsets
 };
 
-// The fields for projection on a side of plane, in a brush moved by origin.
+// The fields for projection on a side whose points give face_normal (see
+// CompilerNormalOf), in a brush moved by origin.
 // The rotation is the nearest whole degree of the s row's angle in the plane
 // of the base axes; the scales follow from it, never 0. A side whose rows
 // leave that plane, whose angle or offsets are not whole, or whose rebuilt
 // rows miss the stored ones by more than 1e-4 of their length, gets this
 // best fit with held false. A row without a direction gets scale 1.
-StandardFields RecoverStandardFields(const LevelTexInfo& projection, const LevelPlane& plane, const Vec3& origin);
+StandardFields RecoverStandardFields(const LevelTexInfo& projection, const double (&face_normal)[3],
+                                     const Vec3& origin);
 
 // Writes the texture part of a side line to map_file and ends the line;
-// returns the fields' held. The indices must already have been checked.
-bool WriteStandardSideTexture(int32_t texinfo_index, int32_t contents, int32_t plane_index, const Vec3& origin);
+// returns the fields' held. The index must already have been checked.
+bool WriteStandardSideTexture(int32_t texinfo_index, int32_t contents, const double (&face_normal)[3],
+                              const Vec3& origin);
 
 // The texture part of a generated origin brush's side line, line end included.
 void WriteStandardOriginTexture();
