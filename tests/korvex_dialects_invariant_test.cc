@@ -95,6 +95,9 @@ TEST(KorvexDialects, RealLevelsReadBackAsTheirLevelsInEveryDialect) {
     CheckEveryDialect(level_path, totals);
   }
   Report("real levels", totals);
+  // On levels built from maps every side that standard holds comes back
+  // within a millionth of its row, as in valve220.
+  EXPECT_LE(totals.by_dialect[1].worst_row, 1e-6);
 }
 
 }  // namespace

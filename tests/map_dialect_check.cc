@@ -151,12 +151,19 @@ class SideChecker {
 
   // What a compiler's rows must be: the stored rows, or for an origin brush
   // or a row without a direction (valve220), the base axis at scale 1.
+  // valve220 must give every side within 1e-6 of a row's length and of the
+  // offset's size. standard holds a side when its rows come back within
+  // 1e-4 of their length, its offsets within 1e-4 of a texel, and the s
+  // row's angle lies within 0.001 degrees of a whole one; it must count
+  // every other side.
   void CheckProjection(const ReadSide& side, const LevelPlane& plane, const Vec3& origin,
                        const LevelTexInfo* projection) {
     double bases[2][3];
     double unit_normal[3] = {plane.normal.x, plane.normal.y, plane.normal.z};
     BaseAxesForNormal(unit_normal, bases[0], bases[1]);
-    double worst = 0;
+    bool standard = dialect_ == MapDialect::kStandard;
+    double row_worst = 0;
+    double offset_worst = 0;
     // A row without a direction, or an offset that is no number, has no
     // standard fields; valve220 writes the base axis and offset 0 for them.
     bool standard_can_hold = true;
@@ -175,20 +182,34 @@ class SideChecker {
       double length = std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
       double moved_by = 0;
       for (int i = 0; i < 3; ++i) {
-        worst = std::max(worst, std::fabs(side.rows[r][i] - row[i]) / length);
+        row_worst = std::max(row_worst, std::fabs(side.rows[r][i] - row[i]) / length);
         moved_by += static_cast<double>(origin[i]) * side.rows[r][i];
       }
-      double offset_scale = std::max({1.0, std::fabs(stored_offset), std::fabs(moved_by)});
-      worst = std::max(worst, std::fabs(side.offsets[r] + moved_by - stored_offset) / offset_scale);
+      double offset_scale = standard ? 1.0 : std::max({1.0, std::fabs(stored_offset), std::fabs(moved_by)});
+      offset_worst = std::max(offset_worst, std::fabs(side.offsets[r] + moved_by - stored_offset) / offset_scale);
     }
-    if (dialect_ == MapDialect::kStandard && !standard_can_hold) worst = HUGE_VAL;
-    if (worst > kRowTolerance) {
+    if (standard && projection != nullptr && !WholeDegreeAngle(side, projection->s_axis)) standard_can_hold = false;
+    double tolerance = standard ? 1e-4 : kRowTolerance;
+    bool held = (standard_can_hold || !standard) && row_worst <= tolerance && offset_worst <= tolerance;
+    if (!held) {
       ++totals_.not_held;
-      EXPECT_EQ(dialect_, MapDialect::kStandard) << "a valve220 side misses its projection by " << worst;
-      EXPECT_NE(projection, nullptr) << "an origin brush side misses its projection by " << worst;
+      EXPECT_TRUE(standard) << "a valve220 side misses its projection: rows by " << row_worst << ", offsets by "
+                            << offset_worst;
+      EXPECT_NE(projection, nullptr) << "an origin brush side misses its projection";
     } else {
-      totals_.worst_row = std::max(totals_.worst_row, worst);
+      totals_.worst_row = std::max({totals_.worst_row, row_worst, offset_worst});
     }
+  }
+
+  // The s row's angle in the plane of the compiler's base axes (those of the
+  // plane it rebuilt from the points), within 0.001 degrees of a whole one.
+  static bool WholeDegreeAngle(const ReadSide& side, const Vec3& s_row) {
+    double bases[2][3];
+    BaseAxesForNormal(side.normal, bases[0], bases[1]);
+    int sv = bases[0][0] != 0 ? 0 : bases[0][1] != 0 ? 1 : 2;
+    int tv = bases[1][0] != 0 ? 0 : bases[1][1] != 0 ? 1 : 2;
+    double degrees = std::atan2(static_cast<double>(s_row[tv]), static_cast<double>(s_row[sv])) * 180 / 3.141592653589793;
+    return std::fabs(degrees - std::round(degrees)) <= 0.001;
   }
 
   MapDialect dialect_;

@@ -10,12 +10,12 @@
 
 struct DialectCheckTotals {
   long sides = 0;
-  // Sides whose rebuilt projection misses the stored one by more than 1e-6
-  // of a row's length (standard only; valve220 must have none).
+  // Sides whose stored projection the dialect cannot hold (standard only;
+  // valve220 must hold every side within 1e-6).
   long not_held = 0;
   double worst_normal = 0;    // largest component difference of a rebuilt normal
   double worst_distance = 0;  // largest difference of a rebuilt distance
-  double worst_row = 0;       // largest relative row or offset difference of a held side
+  double worst_row = 0;       // largest row difference of a held side over the row's length, or offset difference
 };
 
 // Loads the level at level_path into the level tables, reads map_text in
