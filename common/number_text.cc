@@ -94,8 +94,13 @@ char* FormatGeneral(char* out, double value) {
   return std::to_chars(out, out + kGeneralTextMax, value, std::chars_format::general, 6).ptr;
 }
 
+// Whole numbers below 100000 in magnitude are their digits in the shortest
+// form too (the exponent form of five digits is no shorter, and a tie goes to
+// plain digits); they are most of what a map holds.
 char* FormatShortest(char* out, double value) {
-  if (value == 0) value = 0;  // -0 == 0, so this drops the sign of a negative zero
+  if (value > -100000 && value < 100000 && value == static_cast<double>(static_cast<int32_t>(value))) {
+    return FormatInteger(out, static_cast<int32_t>(value));  // a negative zero is the integer 0
+  }
   return std::to_chars(out, out + kShortestTextMax, value).ptr;
 }
 

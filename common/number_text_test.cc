@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -195,10 +196,20 @@ TEST(FormatShortest, ReadsBackAsTheSameDoubleWithTheFewestDigits) {
   }
 }
 
+// Whole numbers take a quicker path, which must give the standard text.
+TEST(FormatShortest, WholeNumbersAreTheStandardShortestText) {
+  for (int whole = -200000; whole <= 200000; ++whole) {
+    double value = whole;
+    char expected[kShortestTextMax];
+    std::string standard(expected, std::to_chars(expected, expected + sizeof expected, value).ptr);
+    ASSERT_EQ(Shortest(value), standard) << whole;
+  }
+}
+
 TEST(FormatShortest, WritesPlainValuesAsAReaderExpects) {
   const std::pair<double, const char*> cases[] = {
       {0.0, "0"},         {-0.0, "0"},   {8192, "8192"},   {-8192, "-8192"},         {0.5, "0.5"},
-      {0.1, "0.1"},       {1e-5, "1e-05"}, {1e22, "1e+22"}, {1.0 / 3, "0.3333333333333333"},
+      {0.1, "0.1"},       {1e-5, "1e-05"}, {1e22, "1e+22"}, {1.0 / 3, "0.3333333333333333"}, {99999, "99999"}, {100000, "1e+05"}, {-120000, "-120000"},
       {static_cast<double>(0.70710677f), "0.7071067690849304"},
   };
   for (const auto& [value, expected] : cases) EXPECT_EQ(Shortest(value), expected) << value;

@@ -10,8 +10,12 @@ constexpr Extended kHalfSize = 8192;
 
 Extended Dot(const ExtendedVec3& a, const ExtendedVec3& b) { return (a.v[0] * b.v[0] + a.v[1] * b.v[1]) + a.v[2] * b.v[2]; }
 
+// A vector of length exactly 1 (every axial normal) divides by 1, so it is
+// returned without the root and the divisions: the same result, sooner.
 ExtendedVec3 Unit(const ExtendedVec3& a) {
-  Extended length = std::sqrt(Dot(a, a));
+  Extended squared = Dot(a, a);
+  if (squared == 1) return a;
+  Extended length = std::sqrt(squared);
   if (length == 0 || !std::isfinite(length)) return a;
   return {{a.v[0] / length, a.v[1] / length, a.v[2] / length}};
 }
