@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,54 @@ TEST(KorvexDialects, WholeMapsOfMovedBrushesOriginBrushesAndAnAreaPortal) {
     CheckMapAgainstLevel(level_path, run.map,
                          std::string(test.format) == "standard" ? MapDialect::kStandard : MapDialect::kValve220,
                          run.run.output);
+  }
+}
+
+// Planes and projections no compiler writes: the map still reads back, with
+// no number that is not finite, and standard counts every such side.
+TEST(KorvexDialects, BrokenPlanesAndProjectionsGiveFiniteNumbers) {
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  TestLevel level;
+  level.AddTexInfo("b/unbounded", {kInfinity, 0, 0}, kNan, {0, -kInfinity, 0}, kInfinity);
+  level.AddTexInfo("b/huge", {kLargest, 0, 0}, kLargest, {0, -kLargest, 0}, -kLargest);
+  level.AddTexInfo("b/tiny", {1e-45f, 0, 0}, 0, {0, -1e-45f, 0}, 0);
+  const LevelPlane broken[] = {{{0, 0, 0}, 64, 0},          {{kInfinity, 0, 0}, 64, 0}, {{0, 0, 1}, kInfinity, 0},
+                               {{0, 0, 1}, kLargest, 0},     {{0, 0, 1}, kNan, 0},       {{0, 1e-40f, 0}, 8, 0},
+                               {{0.6f, 0.8f, 0}, -kLargest, 0}};
+  std::vector<LevelBrushSide> sides;
+  for (size_t p = 0; p < std::size(broken); ++p) {
+    int plane = level.AddPlane(broken[p].normal, broken[p].distance);
+    sides.push_back({static_cast<uint16_t>(plane), static_cast<int16_t>(p % 3)});
+  }
+  uint16_t world_brush = static_cast<uint16_t>(level.AddBrush(sides));
+  uint16_t moved = static_cast<uint16_t>(level.AddBrush({{0, 1}, {1, 1}, {3, 2}}));
+  level.AddModel({world_brush});
+  level.AddModel({moved});
+  level.entities =
+      "{\n\"classname\" \"worldspawn\"\n}\n"
+      "{\n\"classname\" \"func_door_rotating\"\n\"model\" \"*1\"\n\"origin\" \"3e38 -3e38 1e30\"\n}\n";
+  ScratchDir scratch;
+  std::string level_path = scratch.Path("level.bsp");
+  WriteFileBytes(level_path, BuildLevelFile(level));
+  for (auto [format, dialect] : {std::pair{"standard", MapDialect::kStandard}, {"valve220", MapDialect::kValve220}}) {
+    SCOPED_TRACE(format);
+    DialectRun run = RunInFormat(level_path, format, scratch);
+    ASSERT_EQ(run.run.exit_status, 0) << run.run.output;
+    EXPECT_EQ(run.map.find("inf"), std::string::npos);
+    EXPECT_EQ(run.map.find("nan"), std::string::npos);
+    std::vector<ReadEntity> map;
+    EXPECT_NO_THROW(map = ReadMap(run.map, dialect));
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_EQ(map[0].brushes.size(), 1u);
+    EXPECT_EQ(map[1].brushes.size(), 2u);  // the brush and its origin brush
+    // The three sides with unbounded rows, and the tiny floor projection on
+    // the plane facing y, whose t row has nothing in that plane. Huge and
+    // tiny rows of their own plane are held: their scales are finite.
+    if (dialect == MapDialect::kStandard) {
+      EXPECT_NE(run.run.output.find("cannot hold the texture projection of 4 sides"), std::string::npos)
+          << run.run.output;
+    }
   }
 }
 
