@@ -131,6 +131,7 @@ class SideChecker {
     long double n[3] = {plane.normal.x, plane.normal.y, plane.normal.z};
     long double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (dialect_ == MapDialect::kClassic && std::fabs(length - 1) > 1e-6) return;
+    if (length == 0) return;  // no plane at all: nothing for the points to lie on
     long double moved = plane.distance;
     for (int i = 0; i < 3; ++i) {
       n[i] /= length;
