@@ -160,6 +160,8 @@ TEST(KorvexDialects, TextureFieldsOfEachProjection) {
 
   CheckMapAgainstLevel(level_path, standard.map, MapDialect::kStandard, standard.run.output);
   CheckMapAgainstLevel(level_path, valve220.map, MapDialect::kValve220, valve220.run.output);
+  DialectRun classic = RunInFormat(level_path, "classic", scratch);
+  CheckMapAgainstLevel(level_path, classic.map, MapDialect::kClassic, classic.run.output);
 }
 
 // A world that was built from a valve220 map, a rotating door and a door
