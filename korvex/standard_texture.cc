@@ -84,16 +84,16 @@ StandardFields RecoverStandardFields(const LevelTexInfo& projection, const doubl
   const Vec3& s = projection.s_axis;
   const Vec3& t = projection.t_axis;
 
+  bool s_usable = RowHasADirection(s);
+  bool t_usable = RowHasADirection(t);
   StandardFields fields;
-  fields.held = RowHasADirection(s) && RowHasADirection(t);
-  double degrees = fields.held ? std::atan2(static_cast<double>(s[tv]), static_cast<double>(s[sv])) * 180 / kPi : 0;
+  fields.held = s_usable && t_usable;
+  double degrees = s_usable ? std::atan2(static_cast<double>(s[tv]), static_cast<double>(s[sv])) * 180 / kPi : 0;
   double whole = std::round(degrees);
   if (std::fabs(degrees - whole) > kAngleTolerance) fields.held = false;
   fields.rotation = (static_cast<int32_t>(whole) % 360 + 360) % 360;
 
   Turn turn = TurnOf(fields.rotation);
-  bool s_usable = RowHasADirection(s);
-  bool t_usable = RowHasADirection(t);
   fields.s_scale = s_usable ? ScaleOf(s[sv] * turn.cosine + s[tv] * turn.sine, fields.held) : 1;
   fields.t_scale = t_usable ? ScaleOf(t[sv] * turn.sine - t[tv] * turn.cosine, fields.held) : 1;
   if (fields.held) {
