@@ -309,8 +309,8 @@ TEST(KorvexDialects, TheFormatOptionComesBeforeTheFileNames) {
   };
   const std::string kFrame = "\n************ ERROR ************\n";
   const OptionCase cases[] = {
-      {{"--format", "hammer", level_path, map_path}, 1,
-       kFrame + "unknown map format \"hammer\"; the formats are classic, standard and valve220\n"},
+      {{"--format", "bogus", level_path, map_path}, 1,
+       kFrame + "unknown map format \"bogus\"; the formats are classic, standard and valve220\n"},
       {{"--format=", level_path, map_path}, 1,
        kFrame + "unknown map format \"\"; the formats are classic, standard and valve220\n"},
       {{"--format=Standard", level_path, map_path}, 1,
