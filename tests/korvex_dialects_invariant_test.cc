@@ -62,6 +62,12 @@ void CheckEveryDialect(const std::string& level_path, RunTotals& run_totals) {
 void Report(const char* what, const RunTotals& run_totals) {
   for (int d = 0; d < 3; ++d) {
     const DialectCheckTotals& t = run_totals.by_dialect[d];
+    if (kDialects[d].dialect == MapDialect::kClassic) {
+      std::printf("%s, classic: %ld sides checked (projections not compared); worst normal deviation %.3g, "
+                  "distance %.3g\n",
+                  what, t.sides, t.worst_normal, t.worst_distance);
+      continue;
+    }
     std::printf("%s, %s: %ld sides checked, %ld not held; worst normal deviation %.3g, distance %.3g, row %.3g\n",
                 what, kDialects[d].name, t.sides, t.not_held, t.worst_normal, t.worst_distance, t.worst_row);
   }
