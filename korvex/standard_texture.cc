@@ -127,4 +127,6 @@ bool WriteStandardSideTexture(int32_t texinfo_index, int32_t contents, const dou
   return fields.held;
 }
 
+// 16777216 is the origin contents, so that a compiler knows the brush
+// without the texture files.
 void WriteStandardOriginTexture() { std::fputs("e1u1/origin 0 0 0 1 1 16777216 0 0\n", map_file); }

@@ -14,7 +14,3 @@ void AppendTextureName(MapLine& line, const LevelTexInfo& projection);
 // " contents flags value", unless the brush is plain solid with a plain
 // surface, which the short form leaves out.
 void AppendSurfaceFields(MapLine& line, int32_t contents, const LevelTexInfo& projection);
-
-// The contents that marks an origin brush, written on the generated ones so
-// that a compiler knows them without the texture files.
-inline constexpr int32_t ORIGIN_CONTENTS = 16777216;
