@@ -83,21 +83,25 @@ int main(int argc, char** argv) {
   }
   std::filesystem::create_directories(work);
 
-  std::printf("%-7s %-6s %8s %10s %10s %7s %12s %10s\n", "program", "size", "sides", "median ms", "floor ms",
+  std::printf("%-15s %-6s %8s %10s %10s %7s %12s %10s\n", "program", "size", "sides", "median ms", "floor ms",
               "ratio", "ns per side", "peak KiB");
   for (int divisor : divisors) {
     std::string level = (work / ("bench_" + std::to_string(divisor) + ".bsp")).string();
     RunOnce({bin + "/make_bench_level", std::to_string(divisor), level});
     long sides = BrushSideCount(level);
     std::string size_name = divisor == 1 ? "1/1" : "1/" + std::to_string(divisor);
-    for (std::string program : {"korvex", "pellix"}) {
+    // korvex also in the two dialects that compilers read back.
+    for (std::string variant : {"korvex", "korvex:standard", "korvex:valve220", "pellix"}) {
+      std::string program = variant.substr(0, variant.find(':'));
       if (which != "both" && which != program) continue;
       std::string output = (work / (program == "korvex" ? "out.map" : "out.bsp")).string();
       std::string tool = bin + "/" + program;
-      Measurement measured = Median({tool, level, output}, runs);
+      std::vector<std::string> command = {tool, level, output};
+      if (variant != program) command.insert(command.begin() + 1, "--format=" + variant.substr(program.size() + 1));
+      Measurement measured = Median(command, runs);
       long output_bytes = static_cast<long>(std::filesystem::file_size(output));
       Measurement floor = Median({bin + "/io_floor", level, output, std::to_string(output_bytes)}, runs);
-      std::printf("%-7s %-6s %8ld %10.2f %10.2f %7.2f %12.1f %10ld\n", program.c_str(), size_name.c_str(), sides,
+      std::printf("%-15s %-6s %8ld %10.2f %10.2f %7.2f %12.1f %10ld\n", variant.c_str(), size_name.c_str(), sides,
                   measured.seconds * 1e3, floor.seconds * 1e3, measured.seconds / floor.seconds,
                   measured.seconds * 1e9 / static_cast<double>(sides), measured.peak_kib);
     }

@@ -94,4 +94,20 @@ char* FormatGeneral(char* out, double value) {
   return std::to_chars(out, out + kGeneralTextMax, value, std::chars_format::general, 6).ptr;
 }
 
+// Whole numbers below 100000 in magnitude are their digits in the shortest
+// form too (the exponent form of five digits is no shorter, and a tie goes to
+// plain digits); they are most of what a map holds.
+char* FormatShortest(char* out, double value) {
+  if (value > -100000 && value < 100000 && value == static_cast<double>(static_cast<int32_t>(value))) {
+    return FormatInteger(out, static_cast<int32_t>(value));  // a negative zero is the integer 0
+  }
+  return std::to_chars(out, out + kShortestTextMax, value).ptr;
+}
+
+char* FormatRoundedWhole(char* out, double value) {
+  double whole = std::round(value);
+  if (whole == 0) whole = 0;
+  return std::to_chars(out, out + kWholeTextMax, whole, std::chars_format::fixed, 0).ptr;
+}
+
 char* FormatInteger(char* out, int32_t value) { return std::to_chars(out, out + 11, value).ptr; }

@@ -11,5 +11,19 @@
 inline constexpr int kGeneralTextMax = 16;
 char* FormatGeneral(char* out, double value);
 
+// The shortest decimal that reads back as exactly value, with a negative
+// zero written as "0", for text that other programs parse back into doubles.
+// An infinity or NaN gives "inf", "-inf" or "nan" (callers that must not
+// write those check first). Writes at most kShortestTextMax bytes (no
+// terminator) and returns the end.
+inline constexpr int kShortestTextMax = 32;
+char* FormatShortest(char* out, double value);
+
+// value rounded to the nearest whole number, halves away from zero, in plain
+// digits however large it is ("-3", "1000000000000", never an exponent form).
+// value must be finite. Writes at most kWholeTextMax bytes and returns the end.
+inline constexpr int kWholeTextMax = 320;
+char* FormatRoundedWhole(char* out, double value);
+
 // "%i". Writes at most 11 bytes (no terminator) and returns the end.
 char* FormatInteger(char* out, int32_t value);

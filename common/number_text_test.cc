@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -136,6 +139,93 @@ TEST(FormatGeneral, NanSignIsTheCLibrarysHere) {
   EXPECT_EQ(General(nan) + " " + General(-nan), text);
 }
 #endif
+
+std::string Shortest(double value) {
+  char text[kShortestTextMax];
+  return std::string(text, FormatShortest(text, value));
+}
+
+// The text must read back as the very same double, and no text with fewer
+// significant digits may do so: "%.*g" with one digit less than were written
+// must read back as a different value. A whole number is written in plain
+// digits when that is no longer than the exponent form, and those digits are
+// exact rather than fewest, so only the round trip holds for it.
+testing::AssertionResult IsShortestRoundTrip(double value) {
+  std::string text = Shortest(value);
+  double read_back = std::strtod(text.c_str(), nullptr);
+  if (std::bit_cast<uint64_t>(read_back) != std::bit_cast<uint64_t>(value == 0 ? 0.0 : value)) {
+    return testing::AssertionFailure() << text << " reads back as " << read_back;
+  }
+  std::string digits;
+  for (char c : text.substr(0, text.find('e'))) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  digits.erase(0, digits.find_first_not_of('0'));
+  digits.erase(digits.find_last_not_of('0') + 1);
+  bool plain_whole = text.find_first_of(".e") == std::string::npos;
+  if (!plain_whole && digits.size() > 1) {
+    char shorter[400];
+    std::snprintf(shorter, sizeof shorter, "%.*g", static_cast<int>(digits.size()) - 1, value);
+    if (std::strtod(shorter, nullptr) == value) {
+      return testing::AssertionFailure() << text << " is longer than " << shorter;
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+TEST(FormatShortest, ReadsBackAsTheSameDoubleWithTheFewestDigits) {
+  std::mt19937_64 random(220);
+  for (int i = 0; i < 300000; ++i) {
+    double value = std::bit_cast<double>(random());
+    if (!std::isfinite(value)) continue;
+    ASSERT_TRUE(IsShortestRoundTrip(value)) << "bits " << std::bit_cast<uint64_t>(value);
+  }
+  // Map coordinates: doubles of up to a few times 8192, and floats widened.
+  for (int i = 0; i < 200000; ++i) {
+    double value = std::ldexp(static_cast<double>(random() >> 11), -53) * 40000 - 20000;
+    ASSERT_TRUE(IsShortestRoundTrip(value)) << "bits " << std::bit_cast<uint64_t>(value);
+    float single = std::bit_cast<float>(static_cast<uint32_t>(random()));
+    if (std::isfinite(single)) {
+      ASSERT_TRUE(IsShortestRoundTrip(single)) << "float " << single;
+    }
+  }
+  for (double value : EdgeValues()) {
+    if (std::isfinite(value)) {
+      ASSERT_TRUE(IsShortestRoundTrip(value)) << value;
+    }
+  }
+}
+
+// Whole numbers take a quicker path, which must give the standard text.
+TEST(FormatShortest, WholeNumbersAreTheStandardShortestText) {
+  for (int whole = -200000; whole <= 200000; ++whole) {
+    double value = whole;
+    char expected[kShortestTextMax];
+    std::string standard(expected, std::to_chars(expected, expected + sizeof expected, value).ptr);
+    ASSERT_EQ(Shortest(value), standard) << whole;
+  }
+}
+
+TEST(FormatShortest, WritesPlainValuesAsAReaderExpects) {
+  const std::pair<double, const char*> cases[] = {
+      {0.0, "0"},         {-0.0, "0"},   {8192, "8192"},   {-8192, "-8192"},         {0.5, "0.5"},
+      {0.1, "0.1"},       {1e-5, "1e-05"}, {1e22, "1e+22"}, {1.0 / 3, "0.3333333333333333"}, {99999, "99999"}, {100000, "1e+05"}, {-120000, "-120000"},
+      {static_cast<double>(0.70710677f), "0.7071067690849304"},
+  };
+  for (const auto& [value, expected] : cases) EXPECT_EQ(Shortest(value), expected) << value;
+}
+
+TEST(FormatRoundedWhole, RoundsHalvesAwayFromZeroWithoutAnExponent) {
+  const std::pair<double, const char*> cases[] = {
+      {0.0, "0"},      {-0.0, "0"},    {0.4999, "0"},  {-0.4, "0"},  {0.5, "1"},          {-0.5, "-1"},
+      {2.5, "3"},      {-2.5, "-3"},   {1e-05, "0"},   {15.99995, "16"}, {1e15, "1000000000000000"},
+      {-3.4028234663852886e38, "-340282346638528859811704183484516925440"},
+  };
+  for (const auto& [value, expected] : cases) {
+    char text[kWholeTextMax];
+    EXPECT_EQ(std::string(text, FormatRoundedWhole(text, value)), expected) << value;
+  }
+}
 
 TEST(FormatInteger, MatchesPrintf) {
   for (int32_t value : {0, 1, -1, 32768, -32769, 2147483647, -2147483647 - 1, 512, 8}) {

@@ -14,6 +14,7 @@
 #include "korvex/brush_model.h"
 #include "korvex/level_check.h"
 #include "korvex/map_file.h"
+#include "korvex/map_format.h"
 #include "korvex/map_writer.h"
 #include "level/level_load.h"
 #include "program_version.h"
@@ -38,6 +39,7 @@ constexpr OptionSpec kOptions[] = {
     {nullptr, "--version", nullptr, "print the version and exit"},
     {"-q", "--quiet", nullptr, "print only warnings and errors"},
     {nullptr, "--no-include", nullptr, "refuse every $include in the level's entity text"},
+    {nullptr, "--format", "NAME", "write the map as classic (the default), standard or valve220"},
 };
 
 // The usual exit status for a command line that cannot be run.
@@ -77,7 +79,7 @@ void RefuseUnusableFiles(const std::string& input, const std::string& output) {
   }
 }
 
-void Decompile(const std::string& input, const std::string& output) {
+void Decompile(const std::string& input, const std::string& output, MapFormat format) {
   PrintProgress("%s", kBanner);
   RefuseUnusableFiles(input, output);
 
@@ -92,7 +94,7 @@ void Decompile(const std::string& input, const std::string& output) {
   // Created only now, so a level that fails to load or check leaves an
   // existing map file as it was.
   OpenMapFile(output.c_str());
-  WriteMap();
+  WriteMap(format);
   PrintProgress("\n");
   CloseMapFile();
 }
@@ -114,13 +116,19 @@ int RunKorvex(const std::vector<std::string>& arguments) {
     std::puts("korvex " PROGRAM_VERSION);
     return 0;
   }
+  MapFormat format = MapFormat::kClassic;
+  const std::string* format_name = command_line.Value("--format");
+  if (format_name != nullptr && !MapFormatFromName(*format_name, &format)) {
+    return ReportUsageError("unknown map format \"" + *format_name +
+                            "\"; the formats are classic, standard and valve220");
+  }
   if (command_line.names.size() != 2) return ReportUsageError("");
 
   const std::string& output = command_line.names[1];
   SetQuiet(command_line.Has("--quiet"));
   if (IsStandardOutputName(output.c_str())) SendMessagesToStandardError();
   includes_refused = command_line.Has("--no-include");
-  Decompile(command_line.names[0], output);
+  Decompile(command_line.names[0], output, format);
   return 0;
 }
 

@@ -25,6 +25,16 @@ class MapLine {
     RequireRoom(kGeneralTextMax);
     length_ = static_cast<size_t>(FormatGeneral(text_ + length_, value) - text_);
   }
+  // The shortest text that reads back as value; -0 as "0".
+  void Shortest(double value) {
+    RequireRoom(kShortestTextMax);
+    length_ = static_cast<size_t>(FormatShortest(text_ + length_, value) - text_);
+  }
+  // value rounded half away from zero, in plain digits; value must be finite.
+  void RoundedWhole(double value) {
+    RequireRoom(kWholeTextMax);
+    length_ = static_cast<size_t>(FormatRoundedWhole(text_ + length_, value) - text_);
+  }
   void Integer(int32_t value) {  // "%i"
     RequireRoom(11);
     length_ = static_cast<size_t>(FormatInteger(text_ + length_, value) - text_);
@@ -36,9 +46,10 @@ class MapLine {
   }
 
  private:
-  // Room for the longest side line: a 32-byte name, five numbers of at most
-  // 16 bytes, three integers and the separators; points need less.
-  static constexpr size_t kCapacity = 256;
+  // Room for the longest side line: a 32-byte name, eleven shortest numbers
+  // of at most 32 bytes, three integers and the separators; points need
+  // less. A whole number asks for its longest form before it is written.
+  static constexpr size_t kCapacity = 1024;
   void RequireRoom(size_t more) const {
     if (length_ + more > kCapacity) Overflow();
   }

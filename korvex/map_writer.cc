@@ -13,6 +13,9 @@
 #include "korvex/map_file.h"
 #include "korvex/side_points.h"
 #include "korvex/side_texture.h"
+#include "korvex/exact_side_points.h"
+#include "korvex/standard_texture.h"
+#include "korvex/valve220_texture.h"
 #include "level/level_tables.h"
 
 std::array<int32_t, MAX_PORTAL_BRUSHES> portal_brushes;
@@ -23,6 +26,14 @@ std::array<LevelPlane, 6> origin_brush_planes;
 namespace {
 
 constexpr int32_t NO_MODEL = -1;
+
+// The dialect of this run, and the sides whose projection the standard
+// dialect could only approximate.
+struct DialectState {
+  MapFormat format = MapFormat::kClassic;
+  int32_t sides_not_held = 0;
+};
+DialectState dialect;
 
 // How one entity is written: recomputed for every entity.
 struct EntityClass {
@@ -83,9 +94,16 @@ EntityClass ClassifyEntity(const Entity& entity, int32_t entity_index) {
 // "model" and "origin" describe the brushes, which are written in place, so
 // they are dropped for an entity with a model; "style" numbers the area
 // portal, which its position in the file now says.
-void WritePairs(const Entity& entity, const EntityClass& entity_class) {
+//
+// The world's "mapversion" tells a compiler which dialect its sides are in,
+// so the dialects that compilers read give their own: none for standard, 220
+// first for valve220.
+void WritePairs(const Entity& entity, const EntityClass& entity_class, bool world) {
+  bool own_map_version = world && dialect.format != MapFormat::kClassic;
+  if (own_map_version && dialect.format == MapFormat::kValve220) std::fputs("\"mapversion\" \"220\"\n", map_file);
   for (const EntityPair* pair = entity.pairs; pair != nullptr; pair = pair->next_pair) {
     const char* key = pair->key_text;
+    if (own_map_version && std::strcmp(key, "mapversion") == 0) continue;
     if (entity_class.model_number != NO_MODEL && (std::strcmp(key, "model") == 0 || std::strcmp(key, "origin") == 0)) {
       continue;
     }
@@ -100,8 +118,26 @@ void WriteBrushBlock(int32_t brush_index, int32_t contents, const Vec3& origin) 
   int64_t end = int64_t{brush.first_side} + brush.side_count;
   for (int64_t s = brush.first_side; s < end; ++s) {
     const LevelBrushSide& side = brushsides[s];
-    WriteSidePoints(&planes[side.plane_index], &origin);
-    WriteSideTexture(side.texinfo, contents, side.plane_index);
+    const LevelPlane* plane = &planes[side.plane_index];
+    switch (dialect.format) {
+      case MapFormat::kClassic:
+        WriteSidePoints(plane, &origin);
+        WriteSideTexture(side.texinfo, contents, side.plane_index);
+        break;
+      case MapFormat::kStandard: {
+        ExactSidePoints points = ExactSidePointsOf(plane, &origin);
+        WriteExactSidePoints(points);
+        // The base axes a compiler takes are those of the plane it rebuilds.
+        double face_normal[3];
+        CompilerNormalOf(points, face_normal);
+        if (!WriteStandardSideTexture(side.texinfo, contents, face_normal, origin)) ++dialect.sides_not_held;
+        break;
+      }
+      case MapFormat::kValve220:
+        WriteExactSidePoints(ExactSidePointsOf(plane, &origin));
+        WriteValve220SideTexture(side.texinfo, contents, side.plane_index, origin);
+        break;
+    }
   }
   std::fputs("}\n", map_file);
 }
@@ -170,15 +206,28 @@ void WriteAreaPortalBrush(const EntityClass& entity_class) {
 void WriteOriginBrush(const EntityClass& entity_class) {
   std::fputs("{\n", map_file);
   for (const LevelPlane& plane : origin_brush_planes) {
-    WriteSidePoints(&plane, &entity_class.origin);
-    std::fputs("e1u1/origin 0 0 0 1 1\n", map_file);
+    switch (dialect.format) {
+      case MapFormat::kClassic:
+        WriteSidePoints(&plane, &entity_class.origin);
+        std::fputs("e1u1/origin 0 0 0 1 1\n", map_file);
+        break;
+      case MapFormat::kStandard:
+        WriteExactSidePoints(ExactSidePointsOf(&plane, &entity_class.origin));
+        WriteStandardOriginTexture();
+        break;
+      case MapFormat::kValve220:
+        WriteExactSidePoints(ExactSidePointsOf(&plane, &entity_class.origin));
+        WriteValve220OriginTexture(plane);
+        break;
+    }
   }
   std::fputs("}\n", map_file);
 }
 
 }  // namespace
 
-void WriteMap() {
+void WriteMap(MapFormat format) {
+  dialect = {format, 0};
   StoreOriginBrushPlanes();
   GroupBrushesByModel();
   PrintProgress("--- WriteMap ---\n");
@@ -186,10 +235,15 @@ void WriteMap() {
     const Entity& entity = entity_table[e];
     EntityClass entity_class = ClassifyEntity(entity, e);
     std::fputs("{\n", map_file);
-    WritePairs(entity, entity_class);
+    WritePairs(entity, entity_class, e == 0);
     if (entity_class.model_number != NO_MODEL) WriteModelBrushes(entity_class);
     if (entity_class.area_portal) WriteAreaPortalBrush(entity_class);
     if (entity_class.rotating) WriteOriginBrush(entity_class);
     std::fputs("}\n", map_file);
+  }
+  if (dialect.sides_not_held != 0) {
+    std::fprintf(MessageStream(),
+                 "Warning: the standard format cannot hold the texture projection of %i sides; --format valve220 can\n",
+                 dialect.sides_not_held);
   }
 }

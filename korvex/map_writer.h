@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "korvex/map_format.h"
 #include "level/level_records.h"
 
 // Bit 15 of a brush's contents marks an area-portal brush, which is written
@@ -26,6 +27,8 @@ extern int32_t portals_written;  // func_areaportal entities handled so far
 // level's plane table, so a level that fills that table still decompiles.
 extern std::array<LevelPlane, 6> origin_brush_planes;
 
-// Writes every entity of entity_table to map_file and the progress to
-// standard output. The level's references must have been checked.
-void WriteMap();
+// Writes every entity of entity_table to map_file in format and the progress
+// to standard output. The level's references must have been checked. In the
+// standard format, a last line on standard output counts the sides whose
+// projection that format cannot hold, when there are any.
+void WriteMap(MapFormat format = MapFormat::kClassic);

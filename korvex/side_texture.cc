@@ -1,13 +1,13 @@
 #include "korvex/side_texture.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "geometry/precision.h"
 #include "geometry/vector_ops.h"
 #include "korvex/map_file.h"
 #include "korvex/map_line.h"
 #include "korvex/texture_axes.h"
+#include "korvex/texture_line_parts.h"
 #include "level/level_tables.h"
 
 namespace {
@@ -81,23 +81,15 @@ void WriteSideTexture(int32_t texinfo_index, int32_t contents, int32_t plane_ind
   const LevelTexInfo& projection = texinfo[texinfo_index == -1 ? 0 : texinfo_index];
   DesignerFields fields = RecoverFields(projection, planes[plane_index]);
 
-  // A name that fills its 32 bytes has no terminator; nothing past it is read.
-  const char* name = projection.texture_name;
   // "%.32s %g %g %g %g %g", then " %i %i %i" unless the surface is plain.
   MapLine line;
-  const void* terminator = std::memchr(name, '\0', sizeof projection.texture_name);
-  line.Text(name, terminator != nullptr ? static_cast<const char*>(terminator) - name : sizeof projection.texture_name);
+  AppendTextureName(line, projection);
   for (double value : {static_cast<double>(projection.s_offset), static_cast<double>(projection.t_offset),
                        static_cast<double>(fields.rotation), fields.s_scale, fields.t_scale}) {
     line.Char(' ');
     line.General(value);
   }
-  if (contents != 1 || projection.surface_flags != 0 || projection.surface_value != 0) {
-    for (int32_t value : {contents, projection.surface_flags, projection.surface_value}) {
-      line.Char(' ');
-      line.Integer(value);
-    }
-  }
+  AppendSurfaceFields(line, contents, projection);
   line.Char('\n');
   line.WriteTo(map_file);
 }

@@ -158,10 +158,11 @@ TEST(CommandLineOptions, DoubleDashEndsTheOptions) {
 TEST(CommandLineOptions, HelpAndVersionPrintAndTouchNothing) {
   const std::string korvex_help = std::string(kKorvexBanner) + kKorvexSyntax +
                                   "\nOptions, before the two file names (\"--\" ends them):\n"
-                                  "  -h, --help    print this help and exit\n"
-                                  "  --version     print the version and exit\n"
-                                  "  -q, --quiet   print only warnings and errors\n"
-                                  "  --no-include  refuse every $include in the level's entity text\n"
+                                  "  -h, --help     print this help and exit\n"
+                                  "  --version      print the version and exit\n"
+                                  "  -q, --quiet    print only warnings and errors\n"
+                                  "  --no-include   refuse every $include in the level's entity text\n"
+                                  "  --format NAME  write the map as classic (the default), standard or valve220\n"
                                   "\nAn output name of \"-\" writes the map to standard output and every message to\n"
                                   "standard error.\n";
   const std::string pellix_help = kPellixBanner + PellixSyntax() +

@@ -1,0 +1,21 @@
+// Texture fields for the valve220 dialect, which writes the two projection
+// rows themselves (a unit axis, an offset and a scale each), so every stored
+// projection comes through. Completes the side line begun by the exact points.
+#pragma once
+
+#include <cstdint>
+
+#include "geometry/vec3.h"
+#include "level/level_records.h"
+
+// Writes "NAME [ ux uy uz uoffset ] [ vx vy vz voffset ] 0 uscale vscale",
+// then " contents flags value" where classic writes the long form, and ends
+// the line. The u row is the stored s row, the v row the stored t row; the
+// offsets move with a brush moved by origin. A row of zero length, or with a
+// component that is not a finite number, is written as the side's base axis
+// with scale 1. The indices must already have been checked.
+void WriteValve220SideTexture(int32_t texinfo_index, int32_t contents, int32_t plane_index, const Vec3& origin);
+
+// The texture part of a generated origin brush's side on plane, line end
+// included: the base axes at scale 1.
+void WriteValve220OriginTexture(const LevelPlane& plane);

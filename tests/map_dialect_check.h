@@ -1,0 +1,26 @@
+// Checks a map that korvex wrote against the level it came from, through the
+// compiler-like reader: every brush in its entity in order, every side's
+// rebuilt plane on the level's plane moved by the origin, the rebuilt
+// projection against the stored one, and the names and surface fields.
+#pragma once
+
+#include <string>
+
+#include "testing/map_reader.h"
+
+struct DialectCheckTotals {
+  long sides = 0;
+  // Sides whose stored projection the dialect cannot hold (standard only;
+  // valve220 must hold every side within 1e-6).
+  long not_held = 0;
+  double worst_normal = 0;    // largest component difference of a rebuilt normal
+  double worst_distance = 0;  // largest difference of a rebuilt distance
+  double worst_row = 0;       // largest row difference of a held side over the row's length, or offset difference
+};
+
+// Loads the level at level_path into the level tables, reads map_text in
+// dialect and adds a test failure for every difference. korvex_output is
+// what the run printed; its warning must count exactly the sides that the
+// standard dialect did not hold.
+DialectCheckTotals CheckMapAgainstLevel(const std::string& level_path, const std::string& map_text,
+                                        MapDialect dialect, const std::string& korvex_output);
