@@ -8,12 +8,12 @@
 
 #include "common/tracked_memory.h"
 #include "testing/captured_stop.h"
-#include "testing/level_builder.h"
+#include "testing/expected_output.h"
+#include "testing/file_bytes.h"
 #include "testing/scratch_dir.h"
 
 namespace {
 
-constexpr char kFrame[] = "\n************ ERROR ************\n";
 
 TEST(LoadWholeFile, EmptyFileGivesZeroLengthAndATerminatedBuffer) {
   ScratchDir scratch;
@@ -40,7 +40,7 @@ TEST(LoadWholeFile, KeepsNulBytesAndTerminatesPastTheLength) {
 TEST(LoadWholeFile, MissingFileNamesThePathAndTheSystemReason) {
   ScratchDir scratch;
   std::string path = scratch.Path("missing.bsp");
-  std::string expected = std::string(kFrame) + "Error opening " + path + ": " + std::strerror(ENOENT) + "\n";
+  std::string expected = Framed("Error opening " + path + ": " + std::strerror(ENOENT));
   EXPECT_EQ(StdoutOfStop([&] {
               char* buffer;
               LoadWholeFile(path.c_str(), &buffer);
@@ -61,7 +61,7 @@ TEST(LoadWholeFile, RefusesADirectory) {
               char* buffer;
               LoadWholeFile(scratch.path().c_str(), &buffer);
             }),
-            std::string(kFrame) + expected + "\n");
+            Framed(expected));
 }
 
 // The files are sparse, so they cost no disk space. Past 4 GiB a size kept in
@@ -77,7 +77,7 @@ TEST(LoadWholeFile, RefusesFilesOfTwoGiBAndMoreBeforeReadingThem) {
                 char* buffer;
                 LoadWholeFile(path.c_str(), &buffer);
               }),
-              std::string(kFrame) + "Error reading " + path + ": " + std::to_string(size) +
+              std::string(kErrorFrame) + "Error reading " + path + ": " + std::to_string(size) +
                   " bytes is too large (the limit is 2147483646)\n");
   }
 }
@@ -108,7 +108,7 @@ TEST(OpenForWriting, UnwritablePlaceNamesThePath) {
   ScratchDir scratch;
   std::string path = scratch.Path("no/such/dir/out.map");
   EXPECT_EQ(StdoutOfStop([&] { OpenForWriting(path.c_str()); }),
-            std::string(kFrame) + "Error opening " + path + ": " + std::strerror(ENOENT) + "\n");
+            Framed("Error opening " + path + ": " + std::strerror(ENOENT)));
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/static_image_size.h"
 #include "testing/captured_stop.h"
 
 namespace {
 
 TEST(TrackedMemory, StartsAtTheStaticImageSize) {
-  // The image holds the fixed level tables of about 13.7 MiB.
-  EXPECT_GT(bytes_in_use, 13 * 1024 * 1024);
+  EXPECT_EQ(bytes_in_use, StaticImageSize());
 }
 
 TEST(TrackedMemory, AllocationAndReleaseBalance) {

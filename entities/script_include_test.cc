@@ -12,14 +12,14 @@
 #include "common/tracked_memory.h"
 #include "entities/script_tokenizer.h"
 #include "testing/captured_stop.h"
-#include "testing/level_builder.h"
+#include "testing/expected_output.h"
+#include "testing/file_bytes.h"
 #include "testing/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kFrame[] = "\n************ ERROR ************\n";
 constexpr char kRefusal[] = ": an included file must lie inside the working directory\n";
 
 // Runs each test in a fresh working folder "work" inside a scratch folder, so
@@ -146,7 +146,7 @@ TEST_F(ScriptIncludes, SixNestedFilesWorkAndASeventhStops) {
   WriteFile("f7.txt", "deeper");
   Start("$include f1.txt");
   EXPECT_EQ(StdoutOfStop([] { NextToken(true); }),
-            entering + kFrame + "script file exceeded MAX_INCLUDES\n");
+            entering + kErrorFrame + "script file exceeded MAX_INCLUDES\n");
 }
 
 struct StopCase {
@@ -170,17 +170,17 @@ TEST_F(ScriptIncludes, NamesOutsideTheWorkingDirectoryAreRefusedBeforeOpening) {
                 while (NextToken(true)) {
                 }
               }),
-              std::string(kFrame) + "PushScriptFile: refusing to include " + name + kRefusal);
+              std::string(kErrorFrame) + "PushScriptFile: refusing to include " + name + kRefusal);
   }
 }
 
 TEST_F(ScriptIncludes, BrokenDirectivesStop) {
   const StopCase cases[] = {
       {"name on the next line", "$include\ninc.txt", "Line 0 is incomplete\n'inc.txt'\n"},
-      {"no name before the end", "a\n$include ", std::string(kFrame) + "Line 1 is incomplete\n\n"},
-      {"comment instead of a name", "$include ; inc.txt", std::string(kFrame) + "Line 0 is incomplete\n\n"},
+      {"no name before the end", "a\n$include ", Framed("Line 1 is incomplete\n")},
+      {"comment instead of a name", "$include ; inc.txt", Framed("Line 0 is incomplete\n")},
       {"missing file", "$include missing.txt",
-       std::string(kFrame) + "Error opening missing.txt: " + std::strerror(ENOENT) + "\n"},
+       Framed(std::string("Error opening missing.txt: ") + std::strerror(ENOENT))},
   };
   for (const StopCase& test : cases) {
     SCOPED_TRACE(test.name);
@@ -209,7 +209,7 @@ TEST_F(ScriptIncludes, LongRunsOfDirectivesKeepTheStackFlat) {
   for (int i = 0; i < 1000000; ++i) text += "$include ";
   Start(text + "empty.txt");
   EXPECT_EQ(StdoutOfStop([] { NextToken(true); }),
-            std::string("entering empty.txt\n") + kFrame + "Line 0 is incomplete\n\n");
+            std::string("entering empty.txt\n") + kErrorFrame + "Line 0 is incomplete\n\n");
 }
 
 TEST_F(ScriptIncludes, ResetReleasesTheFilesStillOpen) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "geometry/vec3.h"
+#include "common/vec3.h"
 
 // Written over point_count as a winding is released; finding it there means
 // the winding was released before.

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "testing/captured_stop.h"
+#include "testing/expected_output.h"
 
 namespace {
 
-constexpr char kFrame[] = "\n************ ERROR ************\n";
 
 // Builds the ownership inputs straight into the level tables.
 class BrushOwnership : public testing::Test {
@@ -131,7 +131,7 @@ TEST_F(BrushOwnership, RefusesReferencesOutsideTheTablesAndCycles) {
     SCOPED_TRACE(test.name);
     SetUp();
     test.build();
-    EXPECT_EQ(StdoutOfStop([] { SetBrushModel(); }), std::string(kFrame) + test.message + "\n");
+    EXPECT_EQ(StdoutOfStop([] { SetBrushModel(); }), Framed(test.message));
   }
 }
 

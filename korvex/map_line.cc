@@ -2,4 +2,4 @@
 
 #include "common/fatal_error.h"
 
-void MapLine::Overflow() { FatalError("MapLine: a map line of more than %zu bytes", kCapacity); }
+void MapLine::Overflow() { FatalError("MapLine: a map line of more than %i bytes", static_cast<int>(kCapacity)); }

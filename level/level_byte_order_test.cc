@@ -12,6 +12,8 @@
 #include "level/level_tables.h"
 #include "testing/captured_stop.h"
 #include "testing/every_lump_level.h"
+#include "testing/expected_output.h"
+#include "testing/file_bytes.h"
 #include "testing/level_builder.h"
 #include "testing/scratch_dir.h"
 
@@ -139,8 +141,8 @@ TEST_F(LevelByteOrder, NegativeOrAbsentClusterCountConvertsNoPairs) {
 TEST_F(LevelByteOrder, ClusterTableLargerThanTheLumpIsRefused) {
   StoreFileWord(0, (MAX_MAP_VISDATA - 4) / 8 + 1);
   EXPECT_EQ(StdoutOfStop([] { ConvertLevelByteOrder(false); }),
-            "\n************ ERROR ************\nConvertLevelByteOrder: visdata cluster_count 131072 needs "
-            "1048580 bytes, more than the 1048576 the table holds\n");
+            Framed("ConvertLevelByteOrder: visdata cluster_count 131072 needs 1048580 bytes, more than the "
+                   "1048576 the table holds"));
 }
 
 // The records of one record lump of a test level, as the builder holds them.

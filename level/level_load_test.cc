@@ -6,12 +6,13 @@
 
 #include "level/level_tables.h"
 #include "testing/captured_stop.h"
+#include "testing/expected_output.h"
+#include "testing/file_bytes.h"
 #include "testing/level_builder.h"
 #include "testing/scratch_dir.h"
 
 namespace {
 
-constexpr char kFrame[] = "\n************ ERROR ************\n";
 
 class LevelLoad : public testing::Test {
  protected:
@@ -119,18 +120,18 @@ TEST_F(LevelLoad, MagicIsTestedBeforeVersion) {
   LevelLayout bad_magic;
   bad_magic.magic = 0x50534249;
   std::string path = Write(TestLevel{}, bad_magic);
-  EXPECT_EQ(StopOutput(path), std::string(kFrame) + path + " is not a TVLK file\n");
+  EXPECT_EQ(StopOutput(path), std::string(kErrorFrame) + path + " is not a TVLK file\n");
 
   LevelLayout old_version;
   old_version.version = 37;
   path = Write(TestLevel{}, old_version);
-  EXPECT_EQ(StopOutput(path), std::string(kFrame) + path + " is version 37, not 38\n");
+  EXPECT_EQ(StopOutput(path), std::string(kErrorFrame) + path + " is version 37, not 38\n");
 }
 
 TEST_F(LevelLoad, ATextFileIsNotALevel) {
   std::string path = scratch_.Path("notes.txt");
   WriteFileText(path, "hi\n");
-  EXPECT_EQ(StopOutput(path), std::string(kFrame) + path + " is not a TVLK file\n");
+  EXPECT_EQ(StopOutput(path), std::string(kErrorFrame) + path + " is not a TVLK file\n");
 }
 
 TEST_F(LevelLoad, OddLumpSizeNamesNoLumpAndTheFirstInLoadOrderStops) {
@@ -138,7 +139,7 @@ TEST_F(LevelLoad, OddLumpSizeNamesNoLumpAndTheFirstInLoadOrderStops) {
   level.raw_lumps[LUMP_PLANES] = std::vector<uint8_t>(30, 0);
   level.raw_lumps[LUMP_ENTITIES] = std::vector<uint8_t>(31, 'x');
   std::string path = Write(level);
-  EXPECT_EQ(StopOutput(path), std::string(kFrame) + "LoadBSPFile: odd lump size\n");
+  EXPECT_EQ(StopOutput(path), Framed("LoadBSPFile: odd lump size"));
 }
 
 struct RefusalCase {
@@ -164,7 +165,7 @@ TEST_F(LevelLoad, RefusesLumpsOutsideTheFileOrTheirTable) {
     int32_t size = static_cast<int32_t>(ReadFileBytes(path).size());
     char expected[512];
     std::snprintf(expected, sizeof expected, test.expected, size);
-    EXPECT_EQ(StopOutput(path), std::string(kFrame) + expected + "\n");
+    EXPECT_EQ(StopOutput(path), Framed(expected));
   }
 }
 
@@ -173,7 +174,7 @@ TEST_F(LevelLoad, RefusesALumpLargerThanItsTable) {
   level.models.resize(MAX_MAP_MODELS + 1);
   std::string path = Write(level);
   EXPECT_EQ(StopOutput(path),
-            std::string(kFrame) + "LoadBSPFile: lump models is 49200 bytes, more than its table holds (49152)\n");
+            Framed("LoadBSPFile: lump models is 49200 bytes, more than its table holds (49152)"));
 }
 
 TEST_F(LevelLoad, RefusesAFileShorterThanTheHeader) {
@@ -181,7 +182,7 @@ TEST_F(LevelLoad, RefusesAFileShorterThanTheHeader) {
   layout.truncate_to = 100;
   std::string path = Write(TestLevel{}, layout);
   EXPECT_EQ(StopOutput(path),
-            std::string(kFrame) + "LoadBSPFile: " + path + " is 100 bytes, shorter than the 160-byte level header\n");
+            std::string(kErrorFrame) + "LoadBSPFile: " + path + " is 100 bytes, shorter than the 160-byte level header\n");
 }
 
 TEST_F(LevelLoad, RefusesAClusterTableThatDoesNotFitTheVisibilityTable) {
@@ -189,7 +190,7 @@ TEST_F(LevelLoad, RefusesAClusterTableThatDoesNotFitTheVisibilityTable) {
   level.visdata.clear();
   AppendLittle32(level.visdata, 200000);
   std::string path = Write(level);
-  EXPECT_EQ(StopOutput(path), std::string(kFrame) +
+  EXPECT_EQ(StopOutput(path), std::string(kErrorFrame) +
                                   "ConvertLevelByteOrder: visdata cluster_count 200000 needs 1600004 bytes, more "
                                   "than the 1048576 the table holds\n");
 }

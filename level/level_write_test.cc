@@ -16,6 +16,8 @@
 #include "level/level_load.h"
 #include "level/level_tables.h"
 #include "testing/captured_stop.h"
+#include "testing/expected_output.h"
+#include "testing/file_bytes.h"
 #include "testing/level_builder.h"
 #include "testing/random_level.h"
 #include "testing/real_levels.h"
@@ -23,7 +25,6 @@
 
 namespace {
 
-constexpr char kFrame[] = "\n************ ERROR ************\n";
 
 // The writer's lump order, written out here on its own.
 constexpr int kExpectedOrder[LEVEL_LUMP_COUNT] = {1, 8, 2, 4, 5, 6, 14, 15, 9, 10, 12, 11, 13, 17, 18, 7, 3, 0, 16};
@@ -237,7 +238,7 @@ TEST_F(LevelWrite, BigEndianPathLeavesEveryConvertedFieldInFileOrder) {
 TEST_F(LevelWrite, UnopenableOutputStops) {
   std::string path = scratch_.Path("missing/out.bsp");
   EXPECT_EQ(StdoutOfStop([&] { WriteBSPFile(path.c_str()); }),
-            std::string(kFrame) + "Error opening " + path + ": " + std::strerror(ENOENT) + "\n");
+            Framed("Error opening " + path + ": " + std::strerror(ENOENT)));
 }
 
 // A full device takes buffered data without complaint and refuses it only when
@@ -248,7 +249,7 @@ TEST_F(LevelWrite, DeviceThatRefusesDataStopsWithAWriteFailure) {
     SCOPED_TRACE(light_bytes);
     ClearLevelTables();
     lightdata_size = light_bytes;
-    EXPECT_EQ(StdoutOfStop([] { WriteBSPFile("/dev/full"); }), std::string(kFrame) + "File write failure\n");
+    EXPECT_EQ(StdoutOfStop([] { WriteBSPFile("/dev/full"); }), Framed("File write failure"));
   }
 }
 
@@ -264,7 +265,7 @@ TEST_F(LevelWrite, OutputThatCannotSeekStops) {
     if (open(path.c_str(), O_RDONLY | O_NONBLOCK) < 0) std::_Exit(252);
     WriteBSPFile(path.c_str());
   });
-  EXPECT_EQ(output, std::string(kFrame) + "WriteBSPFile: cannot seek back to the start of " + path + ": " +
+  EXPECT_EQ(output, std::string(kErrorFrame) + "WriteBSPFile: cannot seek back to the start of " + path + ": " +
                         std::strerror(ESPIPE) + "\n");
 }
 #endif

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <map>
 
-#include "testing/level_builder.h"
+#include "testing/file_bytes.h"
 #include "testing/scratch_dir.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "testing/every_lump_level.h"
+#include "testing/file_bytes.h"
 #include "testing/level_builder.h"
 #include "testing/random_level.h"
 #include "testing/sample_level.h"

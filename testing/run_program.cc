@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #endif
 
-#include "testing/level_builder.h"
+#include "testing/file_bytes.h"
 #include "testing/scratch_dir.h"
 #include "testing/target_path.h"
 #include "testing/text_mode.h"

@@ -15,7 +15,6 @@
 #include "korvex/brush_model.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
-#include "testing/level_builder.h"
 #include "testing/map_text.h"
 #include "testing/real_levels.h"
 #include "testing/run_program.h"
@@ -59,7 +58,7 @@ std::vector<ExpectedEntity> ExpectedEntities() {
     if (m != -1) {
       for (int32_t b = 0; b < num_brushes; ++b) {
         if (brush_model[b] != m) continue;
-        if (brushes[b].contents & 0x8000) {
+        if (brushes[b].contents & PORTAL_CONTENTS_BIT) {
           portal_brushes.push_back(b);
         } else {
           result.brushes.push_back(b);
