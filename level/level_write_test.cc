@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "level/level_byte_order.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
@@ -21,6 +22,7 @@
 #include "testing/level_builder.h"
 #include "testing/random_level.h"
 #include "testing/real_levels.h"
+#include "testing/record_fields.h"
 #include "testing/scratch_dir.h"
 
 namespace {
@@ -185,18 +187,22 @@ TEST_F(LevelWrite, BigEndianPathLeavesEveryConvertedFieldInFileOrder) {
   LoadBSPFile(Save(BuildLevelFile(generated.level, generated.layout)).c_str());
 
   // In memory the tables hold the values in host order; the reversing
-  // conversions leave every field turned around, in memory and in the file.
+  // conversions leave every field turned around, in memory and in the file:
+  // the order opposite to this host's, worked out from the field widths.
+  const FieldOrder reversed = kHostIsLittleEndian ? FieldOrder::kBigEndian : FieldOrder::kLittleEndian;
   std::vector<std::vector<uint8_t>> expected;
   for (int lump = 0; lump < LEVEL_LUMP_COUNT; ++lump) {
     std::vector<uint8_t> bytes = UsedBytes(lump);
     LumpTable table = LumpTableFor(lump);
-    if (table.count != nullptr) ConvertLumpRecordsWith<ReversedByteOrder>(lump, bytes.data(), *table.count);
+    if (!RecordFieldWidths(lump).empty()) bytes = EncodeRecords(lump, bytes.data(), *table.count, reversed);
     expected.push_back(bytes);
   }
   for (int word = 0; word <= 6; ++word) {
-    int32_t value = word == 0 ? 3 : word;
-    int32_t reversed = ReverseBytes32(value);
-    std::memcpy(&expected[LUMP_VISIBILITY][4 * word], &reversed, 4);
+    auto value = static_cast<uint32_t>(word == 0 ? 3 : word);
+    for (int k = 0; k < 4; ++k) {
+      int shift = reversed == FieldOrder::kLittleEndian ? k : 3 - k;
+      expected[LUMP_VISIBILITY][4 * word + k] = static_cast<uint8_t>(value >> (8 * shift));
+    }
   }
   const LevelPlane first_plane = planes[0];
   const LevelTexInfo first_texinfo = texinfo[0];
