@@ -4,6 +4,7 @@
 
 #include "testing/captured_stop.h"
 #include "testing/expected_output.h"
+#include "testing/level_builder.h"
 
 namespace {
 
@@ -36,13 +37,11 @@ class BrushOwnership : public testing::Test {
   }
 };
 
-int32_t Leaf(int index) { return -1 - index; }
-
 TEST_F(BrushOwnership, LaterModelsTakeBrushesFromTheWorldSilently) {
   num_brushes = 20;
-  AddModel(AddNode(Leaf(AddLeaf({0, 1, 17})), Leaf(AddLeaf({2}))));
-  for (int m = 1; m <= 3; ++m) AddModel(Leaf(AddLeaf({})));
-  AddModel(Leaf(AddLeaf({17})));
+  AddModel(AddNode(LeafReference(AddLeaf({0, 1, 17})), LeafReference(AddLeaf({2}))));
+  for (int m = 1; m <= 3; ++m) AddModel(LeafReference(AddLeaf({})));
+  AddModel(LeafReference(AddLeaf({17})));
   EXPECT_EQ(Walk(), "");
   EXPECT_EQ(brush_model[17], 4);
   EXPECT_EQ(brush_model[0], 0);
@@ -51,22 +50,22 @@ TEST_F(BrushOwnership, LaterModelsTakeBrushesFromTheWorldSilently) {
 
 TEST_F(BrushOwnership, TwoNonWorldModelsWarnOnceAndTheLaterWins) {
   num_brushes = 20;
-  AddModel(Leaf(AddLeaf({})));
-  AddModel(Leaf(AddLeaf({})));
-  AddModel(AddNode(Leaf(AddLeaf({17})), Leaf(AddLeaf({17}))));
-  AddModel(Leaf(AddLeaf({})));
-  AddModel(Leaf(AddLeaf({})));
-  AddModel(Leaf(AddLeaf({17, 3})));
+  AddModel(LeafReference(AddLeaf({})));
+  AddModel(LeafReference(AddLeaf({})));
+  AddModel(AddNode(LeafReference(AddLeaf({17})), LeafReference(AddLeaf({17}))));
+  AddModel(LeafReference(AddLeaf({})));
+  AddModel(LeafReference(AddLeaf({})));
+  AddModel(LeafReference(AddLeaf({17, 3})));
   EXPECT_EQ(Walk(), "Warning: odd, brush 17, 2 and 5\n");
   EXPECT_EQ(brush_model[17], 5);
   EXPECT_EQ(brush_model[3], 5);
 }
 
 TEST_F(BrushOwnership, WalksDepthFirstWithChildZeroFirst) {
-  AddModel(Leaf(AddLeaf({})));
-  AddModel(Leaf(AddLeaf({4, 5, 6})));
-  int inner = AddNode(Leaf(AddLeaf({5})), Leaf(AddLeaf({6})));
-  AddModel(AddNode(inner, Leaf(AddLeaf({4}))));
+  AddModel(LeafReference(AddLeaf({})));
+  AddModel(LeafReference(AddLeaf({4, 5, 6})));
+  int inner = AddNode(LeafReference(AddLeaf({5})), LeafReference(AddLeaf({6})));
+  AddModel(AddNode(inner, LeafReference(AddLeaf({4}))));
   EXPECT_EQ(Walk(),
             "Warning: odd, brush 5, 1 and 2\n"
             "Warning: odd, brush 6, 1 and 2\n"
@@ -83,10 +82,10 @@ TEST_F(BrushOwnership, NoModelsLeaveEveryBrushWithTheWorld) {
 TEST_F(BrushOwnership, AChainAsDeepAsTheNodeTableIsWalked) {
   int leaf = AddLeaf({7});
   for (int i = 0; i < MAX_MAP_NODES; ++i) {
-    int32_t next = i + 1 < MAX_MAP_NODES ? i + 1 : Leaf(leaf);
-    AddNode(next, Leaf(leaf));
+    int32_t next = i + 1 < MAX_MAP_NODES ? i + 1 : LeafReference(leaf);
+    AddNode(next, LeafReference(leaf));
   }
-  AddModel(Leaf(AddLeaf({})));
+  AddModel(LeafReference(AddLeaf({})));
   AddModel(0);
   EXPECT_EQ(Walk(), "");
   EXPECT_EQ(brush_model[7], 1);
@@ -102,27 +101,27 @@ TEST_F(BrushOwnership, RefusesReferencesOutsideTheTablesAndCycles) {
   const BadTree cases[] = {
       {"node past the table",
        [] {
-         AddModel(AddNode(5, Leaf(AddLeaf({}))));
+         AddModel(AddNode(5, LeafReference(AddLeaf({}))));
        },
        "SetBrushModel: model 0 reaches node 5, but the level has 1 nodes"},
       {"leaf past the table",
-       [] { AddModel(Leaf(3)); },
+       [] { AddModel(LeafReference(3)); },
        "SetBrushModel: model 0 reaches leaf 3, but the level has 0 leafs"},
       {"leaf brushes past the table",
        [] {
          AddLeaf({1});
          leafs[0].leaf_brush_count = 4;
-         AddModel(Leaf(0));
+         AddModel(LeafReference(0));
        },
        "SetBrushModel: model 0, leaf 0 lists leaf brushes 0 to 3, but the level has 1"},
       {"brush number past the limit",
-       [] { AddModel(Leaf(AddLeaf({8192}))); },
+       [] { AddModel(LeafReference(AddLeaf({8192}))); },
        "SetBrushModel: model 0, leaf 0 names brush 8192, beyond the limit of 8192 brushes"},
       {"cycle",
        [] {
-         AddModel(Leaf(AddLeaf({})));
-         int first = AddNode(1, Leaf(0));
-         AddNode(Leaf(0), first);
+         AddModel(LeafReference(AddLeaf({})));
+         int first = AddNode(1, LeafReference(0));
+         AddNode(LeafReference(0), first);
          AddModel(first);
        },
        "SetBrushModel: model 1 reaches node 0 twice; its tree is not a tree"},
