@@ -98,17 +98,11 @@ TEST(StreamLength, LeavesThePositionWhereItWas) {
 TEST(WriteExactly, WritesEveryByte) {
   ScratchDir scratch;
   std::string path = scratch.Path("out");
-  std::FILE* stream = OpenForWriting(path.c_str());
+  std::FILE* stream = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(stream, nullptr);
   WriteExactly(stream, "abc\0d", 5);
   std::fclose(stream);
   EXPECT_EQ(ReadFileText(path), std::string("abc\0d", 5));
-}
-
-TEST(OpenForWriting, UnwritablePlaceNamesThePath) {
-  ScratchDir scratch;
-  std::string path = scratch.Path("no/such/dir/out.map");
-  EXPECT_EQ(StdoutOfStop([&] { OpenForWriting(path.c_str()); }),
-            Framed("Error opening " + path + ": " + std::strerror(ENOENT)));
 }
 
 }  // namespace

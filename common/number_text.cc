@@ -94,4 +94,4 @@ char* FormatGeneral(char* out, double value) {
   return std::to_chars(out, out + kGeneralTextMax, value, std::chars_format::general, 6).ptr;
 }
 
-char* FormatInteger(char* out, int32_t value) { return std::to_chars(out, out + 11, value).ptr; }
+char* FormatInteger(char* out, int32_t value) { return std::to_chars(out, out + kIntegerTextMax, value).ptr; }

@@ -10,6 +10,11 @@ inline constexpr int MAX_INCLUDES = 8;
 inline constexpr int TOKEN_BUFFER_SIZE = 1024;
 inline constexpr int SCRIPT_NAME_SIZE = 1024;
 
+// A blank is a byte that reads as at most 32 when signed: the space, the
+// control characters and every byte from 0x80 up. Tokens and trimmed keys and
+// values end at the same blanks.
+inline bool IsBlank(char c) { return static_cast<signed char>(c) <= 32; }
+
 // One entry of the include stack: the text in memory or one included file.
 struct ScriptSource {
   char name[SCRIPT_NAME_SIZE];  // "memory buffer", or the included file's name

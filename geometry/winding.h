@@ -1,6 +1,5 @@
-// A winding is a convex polygon kept as its corner points. The decompiler
-// needs one kind: the large square on a plane, whose first three corners
-// name the plane in map source.
+// A winding is a convex polygon kept as its corner points. One kind is made:
+// the large square on a plane, whose first three corners name the plane.
 #pragma once
 
 #include <cstdint>

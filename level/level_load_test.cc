@@ -146,7 +146,7 @@ struct RefusalCase {
   const char* name;
   int lump;
   LumpEntry entry;
-  const char* expected;  // after the frame; %s is the file path
+  const char* expected;  // after the frame; %i is the file size
 };
 
 TEST_F(LevelLoad, RefusesLumpsOutsideTheFileOrTheirTable) {
