@@ -1,6 +1,8 @@
 #include "testing/run_program.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -79,7 +81,16 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   std::string output_path = capture.Path("stdout.txt");
   std::string command = CommandLine(program, arguments, options, output_path);
   ProgramRun run;
-  run.exit_status = ExitStatusOf(std::system(command.c_str()));
+  errno = 0;
+  int result = std::system(command.c_str());
+  // The C runtime says -1 with errno set when it could not start the command
+  // interpreter at all, so the program never ran: a fault of the host, named
+  // as such rather than taken for the program's exit status.
+  if (result == -1 && errno != 0) {
+    ADD_FAILURE() << "could not start the command interpreter for " << program << ": " << std::strerror(errno)
+                  << " (errno " << errno << ")";
+  }
+  run.exit_status = ExitStatusOf(result);
   std::string bytes = std::filesystem::exists(output_path) ? ReadFileText(output_path) : std::string();
   // Standard output is a text-mode stream: on Windows its bytes must be the
   // text with "\r\n" line ends and nothing else different.
