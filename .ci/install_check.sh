@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 mandoc -Tlint -W warning man/korvex.1 man/pellix.1
 
-cmake --preset release > /dev/null
+cmake --preset release -DKORVEX_WERROR="${KORVEX_WERROR:-OFF}" > /dev/null
 cmake --build --preset release -j "$(nproc)" > /dev/null
 prefix=$(mktemp -d)
 work=$(mktemp -d)

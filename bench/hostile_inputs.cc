@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 
+#include "testing/file_bytes.h"
 #include "testing/level_builder.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <exception>
 
-#include "bench/bench_level.h"
+#include "testing/capacity_level.h"
+#include "testing/file_bytes.h"
 
 int main(int argc, char** argv) {
   int divisor = argc == 3 ? std::atoi(argv[1]) : 0;
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    WriteFileBytes(argv[2], BuildLevelFile(BenchLevel(divisor)));
+    WriteFileBytes(argv[2], BuildLevelFile(CapacityLevel(divisor)));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make_bench_level: %s\n", error.what());
     return 1;

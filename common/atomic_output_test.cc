@@ -13,7 +13,8 @@
 
 #include "common/fatal_error.h"
 #include "testing/captured_output.h"
-#include "testing/level_builder.h"
+#include "testing/expected_output.h"
+#include "testing/file_bytes.h"
 #include "testing/scratch_dir.h"
 #include "testing/text_mode.h"
 
@@ -21,7 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kFrame[] = "\n************ ERROR ************\n";
 
 void WriteWhole(const std::string& path, const std::string& text, const char* mode = "wb") {
   std::FILE* stream = BeginOutput(path.c_str(), mode);
@@ -52,7 +52,7 @@ TEST(AtomicOutput, AStopBeforeFinishingKeepsTheTargetAndRemovesTheTemporaryFile)
     std::fputs("half a map", stream);
     FatalError("BaseWindingForPlane: no axis found");
   });
-  EXPECT_EQ(output, std::string(kFrame) + "BaseWindingForPlane: no axis found\n");
+  EXPECT_EQ(output, Framed("BaseWindingForPlane: no axis found"));
   EXPECT_EQ(ReadFileText(target), "earlier\n");
   EXPECT_EQ(FilesIn(scratch.path()), std::vector<std::string>{"out.map"});
 }
@@ -61,7 +61,7 @@ TEST(AtomicOutput, MissingDirectoryNamesTheTargetAsGiven) {
   ScratchDir scratch;
   std::string target = scratch.Path("absent/out.bsp");
   EXPECT_EQ(StdoutOfStop([&] { BeginOutput(target.c_str(), "wb"); }),
-            std::string(kFrame) + "Error opening " + target + ": " + std::strerror(ENOENT) + "\n");
+            Framed("Error opening " + target + ": " + std::strerror(ENOENT)));
 }
 
 #ifndef _WIN32
@@ -136,7 +136,7 @@ TEST(AtomicOutput, AStopBeforeALinkIsWrittenLeavesItsFileAndRemovesTheTemporaryF
               std::fputs("half a map", stream);
               FatalError("stopped");
             }),
-            std::string(kFrame) + "stopped\n");
+            std::string(kErrorFrame) + "stopped\n");
   EXPECT_EQ(ReadFileText(scratch.Path("real/level.map")), "earlier\n");
   EXPECT_EQ(FilesIn(scratch.path()), (std::vector<std::string>{"link.map", "real"}));
 }
@@ -148,7 +148,7 @@ TEST(AtomicOutput, UnwritableDirectoryIsAnOpenError) {
   chmod(scratch.Path("locked").c_str(), 0555);
   std::string target = scratch.Path("locked/out.bsp");
   EXPECT_EQ(StdoutOfStop([&] { BeginOutput(target.c_str(), "wb"); }),
-            std::string(kFrame) + "Error opening " + target + ": " + std::strerror(EACCES) + "\n");
+            Framed("Error opening " + target + ": " + std::strerror(EACCES)));
 }
 #endif
 

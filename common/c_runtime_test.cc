@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "testing/level_builder.h"
+#include "testing/file_bytes.h"
 #include "testing/scratch_dir.h"
 
 namespace {

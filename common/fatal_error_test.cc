@@ -4,7 +4,7 @@
 
 #include "common/file_access.h"
 #include "testing/captured_output.h"
-#include "testing/level_builder.h"
+#include "testing/file_bytes.h"
 #include "testing/scratch_dir.h"
 
 namespace {

@@ -51,7 +51,6 @@ int32_t RequireLoadableFile(std::FILE* stream, const char* path) {
 
 std::FILE* OpenForReading(const char* path) { return OpenWithMode(path, "rb"); }
 
-std::FILE* OpenForWriting(const char* path) { return OpenWithMode(path, "wb"); }
 
 void ReadExactly(std::FILE* stream, void* buffer, int32_t count) {
   if (count < 0 || std::fread(buffer, 1, static_cast<size_t>(count), stream) != static_cast<size_t>(count)) {

@@ -14,7 +14,6 @@ struct StreamClose {
 using OwnedStream = std::unique_ptr<std::FILE, StreamClose>;
 
 std::FILE* OpenForReading(const char* path);
-std::FILE* OpenForWriting(const char* path);
 void ReadExactly(std::FILE* stream, void* buffer, int32_t count);
 void WriteExactly(std::FILE* stream, const void* buffer, int32_t count);
 int32_t StreamLength(std::FILE* stream);

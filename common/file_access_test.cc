@@ -8,13 +8,13 @@
 
 #include "common/tracked_memory.h"
 #include "testing/captured_output.h"
-#include "testing/level_builder.h"
+#include "testing/expected_output.h"
+#include "testing/file_bytes.h"
 #include "testing/open_descriptors.h"
 #include "testing/scratch_dir.h"
 
 namespace {
 
-constexpr char kFrame[] = "\n************ ERROR ************\n";
 
 TEST(LoadWholeFile, EmptyFileGivesZeroLengthAndATerminatedBuffer) {
   ScratchDir scratch;
@@ -41,7 +41,7 @@ TEST(LoadWholeFile, KeepsNulBytesAndTerminatesPastTheLength) {
 TEST(LoadWholeFile, MissingFileNamesThePathAndTheSystemReason) {
   ScratchDir scratch;
   std::string path = scratch.Path("missing.bsp");
-  std::string expected = std::string(kFrame) + "Error opening " + path + ": " + std::strerror(ENOENT) + "\n";
+  std::string expected = Framed("Error opening " + path + ": " + std::strerror(ENOENT));
   EXPECT_EQ(StdoutOfStop([&] {
               char* buffer;
               LoadWholeFile(path.c_str(), &buffer);
@@ -62,7 +62,7 @@ TEST(LoadWholeFile, RefusesADirectory) {
               char* buffer;
               LoadWholeFile(scratch.path().c_str(), &buffer);
             }),
-            std::string(kFrame) + expected + "\n");
+            Framed(expected));
 }
 
 // The files are sparse, so they cost no disk space. Past 4 GiB a size kept in
@@ -78,7 +78,7 @@ TEST(LoadWholeFile, RefusesFilesOfTwoGiBAndMoreBeforeReadingThem) {
                 char* buffer;
                 LoadWholeFile(path.c_str(), &buffer);
               }),
-              std::string(kFrame) + "Error reading " + path + ": " + std::to_string(size) +
+              std::string(kErrorFrame) + "Error reading " + path + ": " + std::to_string(size) +
                   " bytes is too large (the limit is 2147483646)\n");
   }
 }
@@ -99,7 +99,7 @@ TEST(LoadWholeFile, RepeatedStopsLeaveNoDescriptorOrBlock) {
     for (int run = 0; run < 300; ++run) {
       char* buffer = nullptr;
       std::string output = StdoutOfStop([&] { LoadWholeFile(path.c_str(), &buffer); });
-      if (output.rfind(kFrame, 0) != 0) {
+      if (output.rfind(kErrorFrame, 0) != 0) {
         ADD_FAILURE() << "run " << run << " printed:\n" << output;
         break;
       }
@@ -125,17 +125,11 @@ TEST(StreamLength, LeavesThePositionWhereItWas) {
 TEST(WriteExactly, WritesEveryByte) {
   ScratchDir scratch;
   std::string path = scratch.Path("out");
-  std::FILE* stream = OpenForWriting(path.c_str());
+  std::FILE* stream = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(stream, nullptr);
   WriteExactly(stream, "abc\0d", 5);
   std::fclose(stream);
   EXPECT_EQ(ReadFileText(path), std::string("abc\0d", 5));
-}
-
-TEST(OpenForWriting, UnwritablePlaceNamesThePath) {
-  ScratchDir scratch;
-  std::string path = scratch.Path("no/such/dir/out.map");
-  EXPECT_EQ(StdoutOfStop([&] { OpenForWriting(path.c_str()); }),
-            std::string(kFrame) + "Error opening " + path + ": " + std::strerror(ENOENT) + "\n");
 }
 
 }  // namespace

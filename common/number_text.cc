@@ -110,4 +110,4 @@ char* FormatRoundedWhole(char* out, double value) {
   return std::to_chars(out, out + kWholeTextMax, whole, std::chars_format::fixed, 0).ptr;
 }
 
-char* FormatInteger(char* out, int32_t value) { return std::to_chars(out, out + 11, value).ptr; }
+char* FormatInteger(char* out, int32_t value) { return std::to_chars(out, out + kIntegerTextMax, value).ptr; }

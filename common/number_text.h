@@ -1,5 +1,5 @@
-// Numbers as the tools print them, without the C library's formatted output:
-// the map writer prints millions of them. Each gives exactly the text of the
+// Numbers printed without the C library's formatted output, which is slow
+// when millions of them are printed. Each gives exactly the text of the
 // printf conversion it names.
 #pragma once
 
@@ -25,5 +25,7 @@ char* FormatShortest(char* out, double value);
 inline constexpr int kWholeTextMax = 320;
 char* FormatRoundedWhole(char* out, double value);
 
-// "%i". Writes at most 11 bytes (no terminator) and returns the end.
+// "%i". Writes at most kIntegerTextMax bytes (no terminator), the length of
+// "-2147483648", and returns the end.
+inline constexpr int kIntegerTextMax = 11;
 char* FormatInteger(char* out, int32_t value);

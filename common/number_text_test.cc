@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "testing/random.h"
 
 namespace {
 
@@ -88,9 +89,9 @@ TEST(FormatGeneral, MatchesPrintfOnEdgeValues) {
 // Floats widened to double are what the map writer prints: every exponent,
 // random mantissas, and a sweep of values near whole numbers.
 TEST(FormatGeneral, MatchesPrintfOnManyFloats) {
-  std::mt19937 random(2026);
+  Random random(2026);
   for (int i = 0; i < 400000; ++i) {
-    auto bits = static_cast<uint32_t>(random());
+    uint32_t bits = random.Next();
     double value = static_cast<double>(std::bit_cast<float>(bits));
     ASSERT_EQ(General(value), Printf("%g", value)) << "float bits " << bits;
   }
@@ -103,9 +104,9 @@ TEST(FormatGeneral, MatchesPrintfOnManyFloats) {
 }
 
 TEST(FormatGeneral, MatchesPrintfOnManyDoubles) {
-  std::mt19937_64 random(38);
+  Random random(38);
   for (int i = 0; i < 200000; ++i) {
-    double value = std::bit_cast<double>(random());
+    double value = std::bit_cast<double>(random.Next64());
     ASSERT_EQ(General(value), Printf("%g", value)) << "bits " << std::bit_cast<uint64_t>(value);
   }
 }
@@ -113,10 +114,10 @@ TEST(FormatGeneral, MatchesPrintfOnManyDoubles) {
 // The range that is printed without an exponent, densely: random mantissas
 // at every binary exponent from below 1e-4 to above 1e6.
 TEST(FormatGeneral, MatchesPrintfAcrossTheFixedRange) {
-  std::mt19937_64 random(512);
+  Random random(512);
   for (int exponent = -16; exponent <= 22; ++exponent) {
     for (int i = 0; i < 20000; ++i) {
-      double value = std::ldexp(1.0 + static_cast<double>(random() >> 12) / 4503599627370496.0, exponent);
+      double value = std::ldexp(1.0 + static_cast<double>(random.Next64() >> 12) / 4503599627370496.0, exponent);
       ASSERT_EQ(General(value), Printf("%g", value)) << "bits " << std::bit_cast<uint64_t>(value);
       ASSERT_EQ(General(-value), Printf("%g", -value)) << "bits " << std::bit_cast<uint64_t>(value);
     }
@@ -134,7 +135,7 @@ TEST(FormatGeneral, MatchesPrintfAcrossTheFixedRange) {
 #ifndef _WIN32
 TEST(FormatGeneral, NanSignIsTheCLibrarysHere) {
   double nan = std::numeric_limits<double>::quiet_NaN();
-  char text[16];
+  char text[32];
   std::snprintf(text, sizeof text, "%g %g", nan, -nan);
   EXPECT_EQ(General(nan) + " " + General(-nan), text);
 }
@@ -174,17 +175,17 @@ testing::AssertionResult IsShortestRoundTrip(double value) {
 }
 
 TEST(FormatShortest, ReadsBackAsTheSameDoubleWithTheFewestDigits) {
-  std::mt19937_64 random(220);
+  Random random(220);
   for (int i = 0; i < 300000; ++i) {
-    double value = std::bit_cast<double>(random());
+    double value = std::bit_cast<double>(random.Next64());
     if (!std::isfinite(value)) continue;
     ASSERT_TRUE(IsShortestRoundTrip(value)) << "bits " << std::bit_cast<uint64_t>(value);
   }
   // Map coordinates: doubles of up to a few times 8192, and floats widened.
   for (int i = 0; i < 200000; ++i) {
-    double value = std::ldexp(static_cast<double>(random() >> 11), -53) * 40000 - 20000;
+    double value = std::ldexp(static_cast<double>(random.Next64() >> 11), -53) * 40000 - 20000;
     ASSERT_TRUE(IsShortestRoundTrip(value)) << "bits " << std::bit_cast<uint64_t>(value);
-    float single = std::bit_cast<float>(static_cast<uint32_t>(random()));
+    float single = std::bit_cast<float>(random.Next());
     if (std::isfinite(single)) {
       ASSERT_TRUE(IsShortestRoundTrip(single)) << "float " << single;
     }

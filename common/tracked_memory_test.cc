@@ -7,13 +7,14 @@
 #include <limits>
 #include <string>
 
+#include "common/static_image_size.h"
+#include "testing/expected_output.h"
 #include "testing/captured_output.h"
 
 namespace {
 
 TEST(TrackedMemory, StartsAtTheStaticImageSize) {
-  // The image holds the fixed level tables of about 13.7 MiB.
-  EXPECT_GT(bytes_in_use, 13 * 1024 * 1024);
+  EXPECT_EQ(bytes_in_use, StaticImageSize());
 }
 
 TEST(TrackedMemory, AllocationAndReleaseBalance) {
@@ -50,10 +51,8 @@ TEST(TrackedMemory, RefusedRequestReportsTheSizeAsked) {
   EXPECT_NE(output.find(" bytes already used!\n"), std::string::npos);
 }
 
-constexpr char kFrame[] = "\n************ ERROR ************\n";
-
 std::string OutOfMemory(int32_t size, int64_t used) {
-  return std::string(kFrame) + "Out of memory! malloc failed for " + std::to_string(size) + " bytes! " +
+  return std::string(kErrorFrame) + "Out of memory! malloc failed for " + std::to_string(size) + " bytes! " +
          std::to_string(used) + " bytes already used!\n";
 }
 

@@ -13,8 +13,6 @@ int32_t num_entities;
 
 namespace {
 
-bool IsBlank(char c) { return static_cast<signed char>(c) <= 32; }
-
 bool TokenIs(const char* text) { return std::strcmp(current_token, text) == 0; }
 
 void RequireLengthAtMost(size_t limit) {

@@ -13,12 +13,12 @@
 #include "entities/script_tokenizer.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
+#include "testing/expected_output.h"
 #include "testing/real_levels.h"
 #include "testing/captured_output.h"
 
 namespace {
 
-constexpr char kFrame[] = "\n************ ERROR ************\n";
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
@@ -127,7 +127,7 @@ TEST_F(EntityTable, LimitsKeysAndValuesAsRead) {
     Clear();
     std::string text = "{ \"" + test.key + "\" \"" + test.value + "\" }";
     if (!test.accepted) {
-      EXPECT_EQ(StopOf(text), std::string(kFrame) + "ParseEpar: token too long\n");
+      EXPECT_EQ(StopOf(text), Framed("ParseEpar: token too long"));
       continue;
     }
     Parse(text);
@@ -146,8 +146,8 @@ struct StopCase {
 };
 
 TEST_F(EntityTable, MalformedTextStops) {
-  const std::string not_found = std::string(kFrame) + "ParseEntity: { not found\n";
-  const std::string no_close = std::string(kFrame) + "ParseEntity: EOF without closing brace\n";
+  const std::string not_found = Framed("ParseEntity: { not found");
+  const std::string no_close = Framed("ParseEntity: EOF without closing brace");
   const StopCase cases[] = {
       {"text before the first block", "classname worldspawn", not_found},
       {"stray text after the last block", "{\n}\nstray", not_found},
@@ -157,9 +157,9 @@ TEST_F(EntityTable, MalformedTextStops) {
       {"text ends after a pair", "{ k v\n", no_close},
       {"a third token on a pair's line takes the brace as its value", "{ k v w }", no_close},
       {"value on the next line", "{\nk\nv }", "Line 1 is incomplete\n'v }'\n"},
-      {"comment after the key", "{\nk ; v\n}", std::string(kFrame) + "Line 1 is incomplete\n\n"},
-      {"text ends after the key", "{ k", std::string(kFrame) + "Line 0 is incomplete\n\n"},
-      {"a token of 1024 characters", "{ k " + std::string(1024, 'x'), std::string(kFrame) +
+      {"comment after the key", "{\nk ; v\n}", Framed("Line 1 is incomplete\n")},
+      {"text ends after the key", "{ k", Framed("Line 0 is incomplete\n")},
+      {"a token of 1024 characters", "{ k " + std::string(1024, 'x'), std::string(kErrorFrame) +
                                                                      "Token too large on line 0\n\n"},
   };
   for (const StopCase& test : cases) {
@@ -176,7 +176,7 @@ TEST_F(EntityTable, HoldsAtMost2048Entities) {
   EXPECT_EQ(num_entities, MAX_MAP_ENTITIES);
 
   Clear();
-  EXPECT_EQ(StopOf(blocks + "{ }"), std::string(kFrame) + "num_entities == MAX_MAP_ENTITIES\n");
+  EXPECT_EQ(StopOf(blocks + "{ }"), Framed("num_entities == MAX_MAP_ENTITIES"));
 }
 
 TEST_F(EntityTable, TrimTrailingSpaceCutsOnlyTrailingBlanks) {

@@ -15,7 +15,8 @@
 #include "common/tracked_memory.h"
 #include "entities/script_tokenizer.h"
 #include "testing/captured_output.h"
-#include "testing/level_builder.h"
+#include "testing/expected_output.h"
+#include "testing/file_bytes.h"
 #include "testing/open_descriptors.h"
 #include "testing/scratch_dir.h"
 
@@ -23,7 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kFrame[] = "\n************ ERROR ************\n";
 constexpr char kRefusal[] = ": an included file must lie inside the working directory\n";
 
 // Runs each test in a fresh working folder "work" inside a scratch folder, so
@@ -148,7 +148,7 @@ TEST_F(ScriptIncludes, SixNestedFilesWorkAndASeventhStops) {
   WriteFile("f7.txt", "deeper");
   Start("$include f1.txt");
   EXPECT_EQ(StdoutOfStop([] { NextToken(true); }),
-            entering + kFrame + "script file exceeded MAX_INCLUDES\n");
+            entering + kErrorFrame + "script file exceeded MAX_INCLUDES\n");
 }
 
 struct StopCase {
@@ -172,7 +172,7 @@ TEST_F(ScriptIncludes, NamesOutsideTheWorkingDirectoryAreRefusedBeforeOpening) {
                 while (NextToken(true)) {
                 }
               }),
-              std::string(kFrame) + "PushScriptFile: refusing to include " + name + kRefusal);
+              std::string(kErrorFrame) + "PushScriptFile: refusing to include " + name + kRefusal);
   }
 }
 
@@ -199,7 +199,7 @@ TEST_F(ScriptIncludes, LinksAndSpecialFilesAreRefusedWithoutReading) {
                 while (NextToken(true)) {
                 }
               }),
-              std::string(kFrame) + "PushScriptFile: refusing to include " + name + kRefusal);
+              std::string(kErrorFrame) + "PushScriptFile: refusing to include " + name + kRefusal);
   }
   ResetScriptTokenizer();
   EXPECT_EQ(ReadAll("$include .//inc.txt").tokens, Tokens{"inside"});
@@ -219,12 +219,12 @@ TEST_F(ScriptIncludes, TheRunsIncludedTextIsLimitedBeforeItIsRead) {
               }
             }),
             "entering half1\nreturning to memory buffer\nentering half2\nreturning to memory buffer\n" +
-                std::string(kFrame) + "PushScriptFile: refusing to include one" + limit);
+                std::string(kErrorFrame) + "PushScriptFile: refusing to include one" + limit);
   ResetScriptTokenizer();
   int32_t before = bytes_in_use;
   Start("$include huge");
   EXPECT_EQ(StdoutOfStop([] { NextToken(true); }),
-            std::string(kFrame) + "PushScriptFile: refusing to include huge" + limit);
+            std::string(kErrorFrame) + "PushScriptFile: refusing to include huge" + limit);
   EXPECT_EQ(bytes_in_use, before);
 }
 #endif
@@ -232,10 +232,10 @@ TEST_F(ScriptIncludes, TheRunsIncludedTextIsLimitedBeforeItIsRead) {
 TEST_F(ScriptIncludes, BrokenDirectivesStop) {
   const StopCase cases[] = {
       {"name on the next line", "$include\ninc.txt", "Line 0 is incomplete\n'inc.txt'\n"},
-      {"no name before the end", "a\n$include ", std::string(kFrame) + "Line 1 is incomplete\n\n"},
-      {"comment instead of a name", "$include ; inc.txt", std::string(kFrame) + "Line 0 is incomplete\n\n"},
+      {"no name before the end", "a\n$include ", Framed("Line 1 is incomplete\n")},
+      {"comment instead of a name", "$include ; inc.txt", Framed("Line 0 is incomplete\n")},
       {"missing file", "$include missing.txt",
-       std::string(kFrame) + "Error opening missing.txt: " + std::strerror(ENOENT) + "\n"},
+       Framed(std::string("Error opening missing.txt: ") + std::strerror(ENOENT))},
   };
   for (const StopCase& test : cases) {
     SCOPED_TRACE(test.name);
@@ -266,7 +266,7 @@ TEST_F(ScriptIncludes, LongRunsOfDirectivesKeepTheStackFlat) {
     while (NextToken(true)) {
     }
   });
-  const std::string stop = std::string(kFrame) +
+  const std::string stop = std::string(kErrorFrame) +
                            "PushScriptFile: refusing to include empty.txt: one run may include at most 4096 files "
                            "(MAX_INCLUDE_DIRECTIVES)\n";
   // Compared without cutting the text, which a death test child that skips
@@ -281,7 +281,7 @@ TEST_F(ScriptIncludes, LongRunsOfDirectivesKeepTheStackFlat) {
   for (int i = 0; i < 1000000; ++i) text += "$include ";
   Start(text + "empty.txt");
   EXPECT_EQ(StdoutOfStop([] { NextToken(true); }),
-            std::string("entering empty.txt\n") + kFrame + "Line 0 is incomplete\n\n");
+            std::string("entering empty.txt\n") + kErrorFrame + "Line 0 is incomplete\n\n");
 }
 
 TEST_F(ScriptIncludes, ResetReleasesTheFilesStillOpen) {
@@ -327,7 +327,7 @@ TEST_F(ScriptIncludes, StopsInsideAnIncludedFileLeakNothing) {
       ResetScriptTokenizer();
       Start(test.text);
       std::string output = StdoutOfStop([] { NextToken(true); });
-      if (output != kFrame + test.message + "\n") {
+      if (output != kErrorFrame + test.message + "\n") {
         ADD_FAILURE() << "run " << run << " printed:\n" << output;
         break;
       }

@@ -30,9 +30,6 @@ constexpr int INCOMPLETE_LINE_PREVIEW = 255;
 ScriptSource* FirstSlot() { return &include_stack[1]; }
 ScriptSource* LastSlot() { return &include_stack[MAX_INCLUDES - 1]; }
 
-// Bytes from 0x80 up read as negative, so they are blanks too.
-bool IsBlank(char c) { return static_cast<signed char>(c) <= 32; }
-
 bool AtEnd(const ScriptSource& script) { return script.cursor >= script.text_end; }
 
 void CountNewline() {

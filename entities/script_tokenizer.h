@@ -14,6 +14,11 @@ inline constexpr int SCRIPT_NAME_SIZE = 1024;
 inline constexpr int MAX_INCLUDE_DIRECTIVES = 4096;
 inline constexpr int64_t MAX_INCLUDED_BYTES = int64_t{64} << 20;
 
+// A blank is a byte that reads as at most 32 when signed: the space, the
+// control characters and every byte from 0x80 up. Tokens and trimmed keys and
+// values end at the same blanks.
+inline bool IsBlank(char c) { return static_cast<signed char>(c) <= 32; }
+
 // One entry of the include stack: the text in memory or one included file.
 struct ScriptSource {
   char name[SCRIPT_NAME_SIZE];  // "memory buffer", or the included file's name

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "testing/captured_output.h"
+#include "testing/expected_output.h"
 
 namespace {
 
-constexpr char kFrame[] = "\n************ ERROR ************\n";
 
 // Holds the text for as long as the tokenizer reads it in place.
 class ScriptTokenizer : public testing::Test {
@@ -143,11 +143,11 @@ TEST_F(ScriptTokenizer, StopsWhenALineEndsTooSoon) {
       {"the rest stops at a NUL byte", std::string("key\nab\0cd", 9), "tf", "Line 0 is incomplete\n'ab'\n"},
       {"the rest stops at the end of the text", "key\n", "tf", "Line 0 is incomplete\n''\n"},
       {"newline after a value", "key value\nnext", "tff", "Line 0 is incomplete\n'next'\n"},
-      {"semicolon comment before the value", "key ; value", "tf", std::string(kFrame) + "Line 0 is incomplete\n\n"},
-      {"hash comment before the value", "a\nkey # value", "ttf", std::string(kFrame) + "Line 1 is incomplete\n\n"},
-      {"line comment before the value", "key // value", "tf", std::string(kFrame) + "Line 0 is incomplete\n\n"},
-      {"block comment before the value", "key /* c */ value", "tf", std::string(kFrame) + "Line 0 is incomplete\n\n"},
-      {"end of the text before the value", "a\nb\nkey  ", "tttf", std::string(kFrame) + "Line 2 is incomplete\n\n"},
+      {"semicolon comment before the value", "key ; value", "tf", Framed("Line 0 is incomplete\n")},
+      {"hash comment before the value", "a\nkey # value", "ttf", Framed("Line 1 is incomplete\n")},
+      {"line comment before the value", "key // value", "tf", Framed("Line 0 is incomplete\n")},
+      {"block comment before the value", "key /* c */ value", "tf", Framed("Line 0 is incomplete\n")},
+      {"end of the text before the value", "a\nb\nkey  ", "tttf", Framed("Line 2 is incomplete\n")},
   };
   for (const StopCase& test : cases) {
     SCOPED_TRACE(test.name);
@@ -175,7 +175,7 @@ TEST_F(ScriptTokenizer, TokenOf1024CharactersStops) {
                 while (NextToken(true)) {
                 }
               }),
-              std::string(kFrame) + message + "\n");
+              Framed(message));
   }
 }
 

@@ -5,7 +5,10 @@
 # work folder and the script fails; minimise it with -minimize_crash=1 and keep
 # it in fuzz/regressions/<target>/, which the ordinary tests replay.
 # Usage: fuzz/run.sh [SECONDS_PER_TARGET] [WORK_DIR]; FUZZ_SEED picks the mutation
-# seed (1 by default, so that a CI run repeats; 0 lets libFuzzer choose).
+# seed (1 by default, so that a CI run repeats; 0 lets libFuzzer choose),
+# FUZZ_BUILD_JOBS the build's parallel jobs, KORVEX_WERROR=ON makes warnings
+# errors. A non-zero status of libFuzzer or any file it leaves (crash-,
+# leak-, timeout-, oom-, slow-unit-) fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -14,10 +17,12 @@ mkdir -p "$work"
 work=$(cd "$work" && pwd)
 root=$PWD
 
-cmake --preset fuzz > /dev/null
-cmake --build --preset fuzz -j "$(nproc)" > /dev/null
-cmake --preset default > /dev/null
-cmake --build --preset default -j "$(nproc)" --target make_sample_level make_test_levels > /dev/null
+jobs=${FUZZ_BUILD_JOBS:-$(nproc)}
+werror=${KORVEX_WERROR:-OFF}
+cmake --preset fuzz -DKORVEX_WERROR="$werror" > /dev/null
+cmake --build --preset fuzz -j "$jobs" > /dev/null
+cmake --preset default -DKORVEX_WERROR="$werror" > /dev/null
+cmake --build --preset default -j "$jobs" --target make_sample_level make_test_levels > /dev/null
 
 levels="$work/seeds/levels"
 texts="$work/seeds/entities"
@@ -39,20 +44,29 @@ done
 status=0
 for target in entities korvex pellix; do
   corpus="$work/corpus/$target"
-  mkdir -p "$corpus" "$work/run/$target"
+  run="$work/run/$target"
+  log="$work/run/$target.log"
+  mkdir -p "$corpus" "$run"
   if [ "$target" = entities ]; then seeds=$texts; dict=entities.dict; else seeds=$levels; dict=level.dict; fi
   echo "=== fuzz_$target for ${seconds}s"
   # Each target runs in an empty folder of its own: "\$include" names are
   # relative to the working directory.
-  if ! (cd "$work/run/$target" &&
-        ASAN_OPTIONS=detect_leaks=1 "$root/build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -seed="${FUZZ_SEED:-1}" \
-          -max_len=65536 -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 -dict="$root/fuzz/$dict" \
-          -artifact_prefix="$work/run/$target/" "$corpus" "$seeds" 2>&1 |
-          grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb|==.*ERROR|SUMMARY|artifact_prefix|Test unit written)"); then
-    :
+  fuzz_status=0
+  (cd "$run" &&
+    ASAN_OPTIONS=detect_leaks=1 "$root/build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -seed="${FUZZ_SEED:-1}" \
+      -max_len=65536 -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 -dict="$root/fuzz/$dict" \
+      -artifact_prefix="$run/" "$corpus" "$seeds") > "$log" 2>&1 || fuzz_status=$?
+  grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb|==.*ERROR|SUMMARY|artifact_prefix|Test unit written)" "$log" || true
+  # A leak report, a sanitizer finding or a crash ends libFuzzer with a
+  # non-zero status; a slow unit only leaves a file behind. Either fails.
+  if [ "$fuzz_status" -ne 0 ]; then
+    echo "fuzz_$target ended with status $fuzz_status; its output is in $log"
+    status=1
   fi
-  if ls "$work/run/$target"/crash-* "$work/run/$target"/timeout-* "$work/run/$target"/oom-* > /dev/null 2>&1; then
-    echo "fuzz_$target found a failing input in $work/run/$target"
+  artifacts=$(find "$run" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' -o -name 'slow-unit-*' \) | sort)
+  if [ -n "$artifacts" ]; then
+    echo "fuzz_$target left failing inputs:"
+    echo "$artifacts"
     status=1
   fi
 done

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "geometry/precision.h"
-#include "geometry/vec3.h"
+#include "common/vec3.h"
 
 struct ExtendedVec3 {
   Extended v[3];

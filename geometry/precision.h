@@ -1,7 +1,7 @@
 // Where geometry and texture arithmetic rounds. Sums and products are formed
 // in the extended type; a value is rounded to float where it is stored into a
 // Vec3 or a level record, and to double where it goes to a math function or
-// to "%g". Every such rounding in the decompiler goes through these two.
+// to "%g". Every such rounding goes through these two.
 #pragma once
 
 #include <limits>

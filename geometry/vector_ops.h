@@ -4,7 +4,7 @@
 #pragma once
 
 #include "geometry/precision.h"
-#include "geometry/vec3.h"
+#include "common/vec3.h"
 
 // (a.x * b.x + a.y * b.y) + a.z * b.z, not rounded.
 Extended Vec3Dot(const Vec3& a, const Vec3& b);

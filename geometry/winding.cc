@@ -26,10 +26,10 @@ int32_t LiveWindingSlot(const Winding* winding) {
 
 constexpr float kHalfSize = 8192;
 
-// Step one: the axis along which the normal is largest; earlier axes win
-// ties. Only a normal that is not a number anywhere has none.
+// The axis along which the normal is largest; earlier axes win ties. Only a
+// normal that is not a number anywhere has none.
 int MajorAxis(const Vec3& normal) {
-  float best = -kHalfSize;
+  float best = -std::numeric_limits<float>::infinity();
   int axis = -1;
   for (int i = 0; i < 3; ++i) {
     float magnitude = std::fabs(normal[i]);

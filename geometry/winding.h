@@ -1,11 +1,10 @@
-// A winding is a convex polygon kept as its corner points. The decompiler
-// needs one kind: the large square on a plane, whose first three corners
-// name the plane in map source.
+// A winding is a convex polygon kept as its corner points. One kind is made:
+// the large square on a plane, whose first three corners name the plane.
 #pragma once
 
 #include <cstdint>
 
-#include "geometry/vec3.h"
+#include "common/vec3.h"
 
 // Written over point_count as a winding is released; finding it there means
 // the winding was released before.

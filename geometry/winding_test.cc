@@ -8,10 +8,10 @@
 #include "common/tracked_memory.h"
 #include "geometry/vector_ops.h"
 #include "testing/captured_output.h"
+#include "testing/expected_output.h"
 
 namespace {
 
-constexpr char kFrame[] = "\n************ ERROR ************\n";
 
 struct SquareCase {
   Vec3 normal;
@@ -86,7 +86,7 @@ TEST(BaseWindingForPlane, CornersOfATiltedPlaneLieOnItAtTheRightSpacing) {
 TEST(BaseWindingForPlane, ANormalThatIsNotANumberHasNoAxis) {
   float nan = std::numeric_limits<float>::quiet_NaN();
   EXPECT_EQ(StdoutOfStop([&] { BaseWindingForPlane({nan, nan, nan}, 0); }),
-            std::string(kFrame) + "BaseWindingForPlane: no axis found\n");
+            Framed("BaseWindingForPlane: no axis found"));
 }
 
 TEST(NewWinding, IsZeroFilledAndAccountsForTheCountAndPoints) {
@@ -107,13 +107,13 @@ TEST(FreeWinding, ASecondReleaseStopsTheRun) {
               FreeWinding(winding);
               FreeWinding(winding);
             }),
-            std::string(kFrame) + "FreeWinding: freed a freed winding\n");
+            Framed("FreeWinding: freed a freed winding"));
   EXPECT_EQ(StdoutOfStop([] {
               Winding* winding = BaseWindingForPlane({0, 0, 1}, 0);
               winding->point_count = static_cast<int32_t>(FREED_WINDING_MARKER);
               FreeWinding(winding);
             }),
-            std::string(kFrame) + "FreeWinding: freed a freed winding\n");
+            Framed("FreeWinding: freed a freed winding"));
 }
 
 }  // namespace

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "testing/captured_output.h"
+#include "testing/expected_output.h"
+#include "testing/level_builder.h"
 
 namespace {
 
-constexpr char kFrame[] = "\n************ ERROR ************\n";
 
 // Builds the ownership inputs straight into the level tables.
 class BrushOwnership : public testing::Test {
@@ -33,13 +34,11 @@ class BrushOwnership : public testing::Test {
   }
 };
 
-int32_t Leaf(int index) { return -1 - index; }
-
 TEST_F(BrushOwnership, LaterModelsTakeBrushesFromTheWorldSilently) {
   num_brushes = 20;
-  AddModel(AddNode(Leaf(AddLeaf({0, 1, 17})), Leaf(AddLeaf({2}))));
-  for (int m = 1; m <= 3; ++m) AddModel(Leaf(AddLeaf({})));
-  AddModel(Leaf(AddLeaf({17})));
+  AddModel(AddNode(LeafReference(AddLeaf({0, 1, 17})), LeafReference(AddLeaf({2}))));
+  for (int m = 1; m <= 3; ++m) AddModel(LeafReference(AddLeaf({})));
+  AddModel(LeafReference(AddLeaf({17})));
   EXPECT_EQ(Walk(), "");
   EXPECT_EQ(brush_model[17], 4);
   EXPECT_EQ(brush_model[0], 0);
@@ -48,22 +47,22 @@ TEST_F(BrushOwnership, LaterModelsTakeBrushesFromTheWorldSilently) {
 
 TEST_F(BrushOwnership, TwoNonWorldModelsWarnOnceAndTheLaterWins) {
   num_brushes = 20;
-  AddModel(Leaf(AddLeaf({})));
-  AddModel(Leaf(AddLeaf({})));
-  AddModel(AddNode(Leaf(AddLeaf({17})), Leaf(AddLeaf({17}))));
-  AddModel(Leaf(AddLeaf({})));
-  AddModel(Leaf(AddLeaf({})));
-  AddModel(Leaf(AddLeaf({17, 3})));
+  AddModel(LeafReference(AddLeaf({})));
+  AddModel(LeafReference(AddLeaf({})));
+  AddModel(AddNode(LeafReference(AddLeaf({17})), LeafReference(AddLeaf({17}))));
+  AddModel(LeafReference(AddLeaf({})));
+  AddModel(LeafReference(AddLeaf({})));
+  AddModel(LeafReference(AddLeaf({17, 3})));
   EXPECT_EQ(Walk(), "Warning: odd, brush 17, 2 and 5\n");
   EXPECT_EQ(brush_model[17], 5);
   EXPECT_EQ(brush_model[3], 5);
 }
 
 TEST_F(BrushOwnership, WalksDepthFirstWithChildZeroFirst) {
-  AddModel(Leaf(AddLeaf({})));
-  AddModel(Leaf(AddLeaf({4, 5, 6})));
-  int inner = AddNode(Leaf(AddLeaf({5})), Leaf(AddLeaf({6})));
-  AddModel(AddNode(inner, Leaf(AddLeaf({4}))));
+  AddModel(LeafReference(AddLeaf({})));
+  AddModel(LeafReference(AddLeaf({4, 5, 6})));
+  int inner = AddNode(LeafReference(AddLeaf({5})), LeafReference(AddLeaf({6})));
+  AddModel(AddNode(inner, LeafReference(AddLeaf({4}))));
   EXPECT_EQ(Walk(),
             "Warning: odd, brush 5, 1 and 2\n"
             "Warning: odd, brush 6, 1 and 2\n"
@@ -75,12 +74,12 @@ TEST_F(BrushOwnership, WalksDepthFirstWithChildZeroFirst) {
 TEST_F(BrushOwnership, ModelsSharingATreeEachWalkItsLeafs) {
   num_brushes = 10;
   int shared = AddLeaf({5, 6});
-  int inner = AddNode(Leaf(shared), Leaf(shared));
-  int root = AddNode(inner, Leaf(shared));
-  AddModel(Leaf(AddLeaf({})));
+  int inner = AddNode(LeafReference(shared), LeafReference(shared));
+  int root = AddNode(inner, LeafReference(shared));
+  AddModel(LeafReference(AddLeaf({})));
   AddModel(root);
   AddModel(root);
-  AddModel(Leaf(shared));
+  AddModel(LeafReference(shared));
   EXPECT_EQ(Walk(),
             "Warning: odd, brush 5, 1 and 2\n"
             "Warning: odd, brush 6, 1 and 2\n"
@@ -96,9 +95,9 @@ TEST_F(BrushOwnership, AnEmptyLeafBrushRangeIsAcceptedAtAnyFirstIndex) {
   for (uint16_t first : {uint16_t{1}, uint16_t{2}, uint16_t{65535}}) {
     leafs[num_leafs].first_leaf_brush = first;
     leafs[num_leafs].leaf_brush_count = 0;
-    AddModel(Leaf(num_leafs++));
+    AddModel(LeafReference(num_leafs++));
   }
-  AddModel(Leaf(0));
+  AddModel(LeafReference(0));
   EXPECT_EQ(Walk(), "");
   EXPECT_EQ(brush_model[2], 3);
 }
@@ -113,10 +112,10 @@ TEST_F(BrushOwnership, NoModelsLeaveEveryBrushWithTheWorld) {
 TEST_F(BrushOwnership, AChainAsDeepAsTheNodeTableIsWalked) {
   int leaf = AddLeaf({7});
   for (int i = 0; i < MAX_MAP_NODES; ++i) {
-    int32_t next = i + 1 < MAX_MAP_NODES ? i + 1 : Leaf(leaf);
-    AddNode(next, Leaf(leaf));
+    int32_t next = i + 1 < MAX_MAP_NODES ? i + 1 : LeafReference(leaf);
+    AddNode(next, LeafReference(leaf));
   }
-  AddModel(Leaf(AddLeaf({})));
+  AddModel(LeafReference(AddLeaf({})));
   AddModel(0);
   EXPECT_EQ(Walk(), "");
   EXPECT_EQ(brush_model[7], 1);
@@ -132,27 +131,27 @@ TEST_F(BrushOwnership, RefusesReferencesOutsideTheTablesAndCycles) {
   const BadTree cases[] = {
       {"node past the table",
        [] {
-         AddModel(AddNode(5, Leaf(AddLeaf({}))));
+         AddModel(AddNode(5, LeafReference(AddLeaf({}))));
        },
        "SetBrushModel: model 0 reaches node 5, but the level has 1 nodes"},
       {"leaf past the table",
-       [] { AddModel(Leaf(3)); },
+       [] { AddModel(LeafReference(3)); },
        "SetBrushModel: model 0 reaches leaf 3, but the level has 0 leafs"},
       {"leaf brushes past the table",
        [] {
          AddLeaf({1});
          leafs[0].leaf_brush_count = 4;
-         AddModel(Leaf(0));
+         AddModel(LeafReference(0));
        },
        "SetBrushModel: model 0, leaf 0 lists leaf brushes 0 to 3, but the level has 1"},
       {"brush number past the limit",
-       [] { AddModel(Leaf(AddLeaf({8192}))); },
+       [] { AddModel(LeafReference(AddLeaf({8192}))); },
        "SetBrushModel: model 0, leaf 0 names brush 8192, beyond the limit of 8192 brushes"},
       {"cycle",
        [] {
-         AddModel(Leaf(AddLeaf({})));
-         int first = AddNode(1, Leaf(0));
-         AddNode(Leaf(0), first);
+         AddModel(LeafReference(AddLeaf({})));
+         int first = AddNode(1, LeafReference(0));
+         AddNode(LeafReference(0), first);
          AddModel(first);
        },
        "SetBrushModel: model 1 reaches node 0 twice; its tree is not a tree"},
@@ -161,7 +160,7 @@ TEST_F(BrushOwnership, RefusesReferencesOutsideTheTablesAndCycles) {
     SCOPED_TRACE(test.name);
     SetUp();
     test.build();
-    EXPECT_EQ(StdoutOfStop([] { SetBrushModel(); }), std::string(kFrame) + test.message + "\n");
+    EXPECT_EQ(StdoutOfStop([] { SetBrushModel(); }), Framed(test.message));
   }
 }
 

@@ -3,7 +3,7 @@
 // and in spaced parentheses, which compilers' tokenizers need.
 #pragma once
 
-#include "geometry/vec3.h"
+#include "common/vec3.h"
 #include "level/level_records.h"
 
 // The first three corners of the base square of plane (its normal made unit

@@ -8,6 +8,7 @@
 #include "common/message_stream.h"
 #include "common/native_path.h"
 #include "common/program_stop.h"
+#include "common/program_version.h"
 #include "common/standard_output.h"
 #include "entities/entity_table.h"
 #include "entities/script_tokenizer.h"
@@ -17,7 +18,6 @@
 #include "korvex/map_format.h"
 #include "korvex/map_writer.h"
 #include "level/level_load.h"
-#include "program_version.h"
 
 namespace {
 

@@ -36,7 +36,7 @@ class MapLine {
     length_ = static_cast<size_t>(FormatRoundedWhole(text_ + length_, value) - text_);
   }
   void Integer(int32_t value) {  // "%i"
-    RequireRoom(11);
+    RequireRoom(kIntegerTextMax);
     length_ = static_cast<size_t>(FormatInteger(text_ + length_, value) - text_);
   }
   // Writes the line so far to stream and empties it.

@@ -9,9 +9,8 @@
 #include "korvex/map_format.h"
 #include "level/level_records.h"
 
-// Bit 15 of a brush's contents marks an area-portal brush, which is written
-// only inside a func_areaportal block, without the bit.
-inline constexpr int32_t PORTAL_CONTENTS_BIT = 0x8000;
+// An area-portal brush (PORTAL_CONTENTS_BIT) is written only inside a
+// func_areaportal block, without the bit.
 
 // More area-portal brushes than this end the run.
 inline constexpr int MAX_PORTAL_BRUSHES = 1024;

@@ -3,7 +3,7 @@
 // they lie just beside one, as the first part of a side line.
 #pragma once
 
-#include "geometry/vec3.h"
+#include "common/vec3.h"
 #include "level/level_records.h"
 
 // How close above an integer (in magnitude) a coordinate must lie to become

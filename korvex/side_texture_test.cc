@@ -9,25 +9,12 @@
 #include "korvex/texture_axes.h"
 #include "level/level_tables.h"
 #include "testing/captured_output.h"
+#include "testing/level_builder.h"
 
 namespace {
 
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
-
-LevelTexInfo Projection(const char* name, Vec3 s_axis, float s_offset, Vec3 t_axis, float t_offset,
-                        int32_t surface_flags = 0, int32_t surface_value = 0) {
-  LevelTexInfo info{};
-  info.s_axis = s_axis;
-  info.s_offset = s_offset;
-  info.t_axis = t_axis;
-  info.t_offset = t_offset;
-  info.surface_flags = surface_flags;
-  info.surface_value = surface_value;
-  std::strncpy(info.texture_name, name, sizeof info.texture_name);
-  info.next_texinfo = -1;
-  return info;
-}
 
 struct TextureCase {
   const char* what;
@@ -41,14 +28,13 @@ struct TextureCase {
 // Record slot 0 is what texinfo -1 reads; the decoy fills the slot that the
 // side does not name, so a line that shows it read the wrong record.
 std::string TextureLineOf(const TextureCase& test) {
-  ClearLevelTables();
-  LevelTexInfo decoy = Projection("decoy/never", {0, 0, 1}, 99, {1, 0, 0}, 99, 77, 77);
-  texinfo[0] = test.texinfo_index == -1 ? test.projection : decoy;
-  texinfo[1] = test.texinfo_index == -1 ? decoy : test.projection;
-  num_texinfo = 2;
-  planes[0] = {{0, 0, 1}, 0, 0};
-  planes[1] = {test.normal, 128, 0};
-  num_planes = 2;
+  TestLevel level;
+  LevelTexInfo decoy = TexInfoRecord("decoy/never", {0, 0, 1}, 99, {1, 0, 0}, 99, 77, 77);
+  level.texinfo = {test.texinfo_index == -1 ? test.projection : decoy,
+                   test.texinfo_index == -1 ? decoy : test.projection};
+  level.AddPlane({0, 0, 1}, 0);
+  level.AddPlane(test.normal, 128);
+  LoadIntoTables(level);
   return TextWrittenTo(map_file, [&] { WriteSideTexture(test.texinfo_index, test.contents, 1); });
 }
 
@@ -56,29 +42,29 @@ constexpr Vec3 kFloor = {0, 0, 1};
 
 TEST(WriteSideTexture, RecoversNameOffsetsRotationAndScales) {
   const TextureCase cases[] = {
-      {"floor", kFloor, Projection("e1u1/floor", {1, 0, 0}, 0, {0, -1, 0}, 0), 1, 1, "e1u1/floor 0 0 0 1 1\n"},
-      {"floor at half scale with offsets", kFloor, Projection("e1u1/half", {0.5f, 0, 0}, 16, {0, -0.5f, 0}, 32), 1,
+      {"floor", kFloor, TexInfoRecord("e1u1/floor", {1, 0, 0}, 0, {0, -1, 0}, 0), 1, 1, "e1u1/floor 0 0 0 1 1\n"},
+      {"floor at half scale with offsets", kFloor, TexInfoRecord("e1u1/half", {0.5f, 0, 0}, 16, {0, -0.5f, 0}, 32), 1,
        1, "e1u1/half 16 32 0 2 2\n"},
-      {"wall facing x", {1, 0, 0}, Projection("e1u1/wallx", {0, 1, 0}, 0, {0, 0, -1}, 0), 1, 1,
+      {"wall facing x", {1, 0, 0}, TexInfoRecord("e1u1/wallx", {0, 1, 0}, 0, {0, 0, -1}, 0), 1, 1,
        "e1u1/wallx 0 0 0 1 1\n"},
-      {"wall facing y, t row upwards", {0, 1, 0}, Projection("e1u1/wally", {1, 0, 0}, 0, {0, 0, 1}, 0), 1, 1,
+      {"wall facing y, t row upwards", {0, 1, 0}, TexInfoRecord("e1u1/wally", {1, 0, 0}, 0, {0, 0, 1}, 0), 1, 1,
        "e1u1/wally 0 0 0 1 -1\n"},
-      {"floor turned half way", kFloor, Projection("e1u1/turned", {-1, 0, 0}, 0, {0, -1, 0}, 0), 1, 1,
+      {"floor turned half way", kFloor, TexInfoRecord("e1u1/turned", {-1, 0, 0}, 0, {0, -1, 0}, 0), 1, 1,
        "e1u1/turned 0 0 -180 1 1\n"},
-      {"floor turned a quarter", kFloor, Projection("e1u1/quarter", {0, 1, 0}, 0, {1, 0, 0}, 0), 1, 1,
+      {"floor turned a quarter", kFloor, TexInfoRecord("e1u1/quarter", {0, 1, 0}, 0, {1, 0, 0}, 0), 1, 1,
        "e1u1/quarter 0 0 -90 1 -1\n"},
       // Between floor and x wall: the floor wins; the wall's s base would give -90.
       {"tie between floor and wall", {0.70710677f, 0, 0.70710677f},
-       Projection("e1u1/slope", {1, 0, 0}, 0, {0, -1, 0}, 0), 1, 1, "e1u1/slope 0 0 0 1 1\n"},
+       TexInfoRecord("e1u1/slope", {1, 0, 0}, 0, {0, -1, 0}, 0), 1, 1, "e1u1/slope 0 0 0 1 1\n"},
       // Values from the first record; axes from the side's own -x wall (the
       // floor's would give -90); the brush's own contents force the long form.
-      {"no projection of its own", {-1, 0, 0}, Projection("e1u1/first", {0, 1, 0}, 4, {0, 0, -1}, 8), -1, 2,
+      {"no projection of its own", {-1, 0, 0}, TexInfoRecord("e1u1/first", {0, 1, 0}, 4, {0, 0, -1}, 8), -1, 2,
        "e1u1/first 4 8 0 1 1 2 0 0\n"},
-      {"solid with surface flags", kFloor, Projection("e1u1/lit", {1, 0, 0}, 0, {0, -1, 0}, 0, 8, 0), 1, 1,
+      {"solid with surface flags", kFloor, TexInfoRecord("e1u1/lit", {1, 0, 0}, 0, {0, -1, 0}, 0, 8, 0), 1, 1,
        "e1u1/lit 0 0 0 1 1 1 8 0\n"},
-      {"contents 0 with plain surface", kFloor, Projection("e1u1/plain", {1, 0, 0}, 0, {0, -1, 0}, 0), 1, 0,
+      {"contents 0 with plain surface", kFloor, TexInfoRecord("e1u1/plain", {1, 0, 0}, 0, {0, -1, 0}, 0), 1, 0,
        "e1u1/plain 0 0 0 1 1 0 0 0\n"},
-      {"surface value alone", kFloor, Projection("e1u1/value", {1, 0, 0}, 0.1f, {0, -1, 0}, -7.25f, 0, 300), 1, 1,
+      {"surface value alone", kFloor, TexInfoRecord("e1u1/value", {1, 0, 0}, 0.1f, {0, -1, 0}, -7.25f, 0, 300), 1, 1,
        "e1u1/value 0.1 -7.25 0 1 1 1 0 300\n"},
   };
   for (const TextureCase& test : cases) {
@@ -89,13 +75,13 @@ TEST(WriteSideTexture, RecoversNameOffsetsRotationAndScales) {
 TEST(WriteSideTexture, AppliesTheSignRulesAndTruncatesTheRotation) {
   const TextureCase cases[] = {
       // sin A < 0 while the s row's z is positive: the s scale turns negative.
-      {"s row tilted up", kFloor, Projection("r/tilt", {0.6f, 0, 0.8f}, 0, {0, -1, 0}, 0), 1, 1,
+      {"s row tilted up", kFloor, TexInfoRecord("r/tilt", {0.6f, 0, 0.8f}, 0, {0, -1, 0}, 0), 1, 1,
        "r/tilt 0 0 -53 -1 1\n"},
       // Both t conditions hold; the t scale is negated once, not twice.
-      {"both t conditions", kFloor, Projection("r/both", {0.6f, 0, 0.8f}, 0, {1, 0, 1}, 0), 1, 1,
+      {"both t conditions", kFloor, TexInfoRecord("r/both", {0.6f, 0, 0.8f}, 0, {1, 0, 1}, 0), 1, 1,
        "r/both 0 0 -53 -1 -0.707107\n"},
       // -29.99994 degrees truncates toward zero.
-      {"just under thirty degrees", kFloor, Projection("r/thirty", {0.8660254f, 0.499999f, 0}, 0, {0, -1, 0}, 0),
+      {"just under thirty degrees", kFloor, TexInfoRecord("r/thirty", {0.8660254f, 0.499999f, 0}, 0, {0, -1, 0}, 0),
        1, 1, "r/thirty 0 0 -29 1 1\n"},
   };
   for (const TextureCase& test : cases) {
@@ -105,15 +91,15 @@ TEST(WriteSideTexture, AppliesTheSignRulesAndTruncatesTheRotation) {
 
 TEST(WriteSideTexture, RowsWithoutADirectionGiveFiniteNumbers) {
   const TextureCase cases[] = {
-      {"zero s row", kFloor, Projection("d/zs", {0, 0, 0}, 0, {0, -1, 0}, 0), 1, 1, "d/zs 0 0 0 1 1\n"},
-      {"zero t row", kFloor, Projection("d/zt", {1, 0, 0}, 0, {0, 0, 0}, 0), 1, 1, "d/zt 0 0 0 1 1\n"},
-      {"s row not a number", kFloor, Projection("d/ns", {kNan, 0, 0}, 0, {0, -1, 0}, 0), 1, 1, "d/ns 0 0 0 1 1\n"},
-      {"t row not a number", kFloor, Projection("d/nt", {1, 0, 0}, 0, {0, kNan, 0}, 0), 1, 1, "d/nt 0 0 0 1 1\n"},
+      {"zero s row", kFloor, TexInfoRecord("d/zs", {0, 0, 0}, 0, {0, -1, 0}, 0), 1, 1, "d/zs 0 0 0 1 1\n"},
+      {"zero t row", kFloor, TexInfoRecord("d/zt", {1, 0, 0}, 0, {0, 0, 0}, 0), 1, 1, "d/zt 0 0 0 1 1\n"},
+      {"s row not a number", kFloor, TexInfoRecord("d/ns", {kNan, 0, 0}, 0, {0, -1, 0}, 0), 1, 1, "d/ns 0 0 0 1 1\n"},
+      {"t row not a number", kFloor, TexInfoRecord("d/nt", {1, 0, 0}, 0, {0, kNan, 0}, 0), 1, 1, "d/nt 0 0 0 1 1\n"},
       // The sign rules still see the stored component: -inf against cos 0 = 1.
-      {"s row infinite", kFloor, Projection("d/is", {-kInfinity, 0, 0}, 0, {0, -1, 0}, 0), 1, 1,
+      {"s row infinite", kFloor, TexInfoRecord("d/is", {-kInfinity, 0, 0}, 0, {0, -1, 0}, 0), 1, 1,
        "d/is 0 0 0 -1 1\n"},
       // Length 2^-149: the scale 2^149 is finite, the direction is lost.
-      {"s row of the smallest float", kFloor, Projection("d/tiny", {1e-45f, 0, 0}, 0, {0, -1, 0}, 0), 1, 1,
+      {"s row of the smallest float", kFloor, TexInfoRecord("d/tiny", {1e-45f, 0, 0}, 0, {0, -1, 0}, 0), 1, 1,
        "d/tiny 0 0 0 7.13624e+44 1\n"},
   };
   for (const TextureCase& test : cases) {
@@ -122,16 +108,16 @@ TEST(WriteSideTexture, RowsWithoutADirectionGiveFiniteNumbers) {
 }
 
 TEST(WriteSideTexture, ANameThatFillsItsFieldIsWrittenWithoutReadingPastIt) {
-  TextureCase test{"full name", kFloor, Projection("", {1, 0, 0}, 0, {0, -1, 0}, 0), 1, 1, ""};
+  TextureCase test{"full name", kFloor, TexInfoRecord("", {1, 0, 0}, 0, {0, -1, 0}, 0), 1, 1, ""};
   std::memcpy(test.projection.texture_name, "abcdefghijklmnopqrstuvwxyz012345", 32);
   test.projection.next_texinfo = 0x41414141;  // "AAAA" right after the name
   EXPECT_EQ(TextureLineOf(test), "abcdefghijklmnopqrstuvwxyz012345 0 0 0 1 1\n");
 }
 
 TEST(WriteSideTexture, ALevelWithoutProjectionsReadsTheZeroFirstRecord) {
-  ClearLevelTables();
-  planes[0] = {{0, 0, 1}, 0, 0};
-  num_planes = 1;
+  TestLevel level;
+  level.AddPlane({0, 0, 1}, 0);
+  LoadIntoTables(level);
   EXPECT_EQ(TextWrittenTo(map_file, [] { WriteSideTexture(-1, 1, 0); }), " 0 0 0 1 1\n");
 }
 

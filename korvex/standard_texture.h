@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "geometry/vec3.h"
+#include "common/vec3.h"
 #include "level/level_records.h"
 
 struct StandardFields {

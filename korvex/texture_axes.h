@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "geometry/vec3.h"
+#include "common/vec3.h"
 #include "level/level_records.h"
 
 struct TextureAxisEntry {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "geometry/vec3.h"
+#include "common/vec3.h"
 #include "level/level_records.h"
 
 // Writes "NAME [ ux uy uz uoffset ] [ vx vy vz voffset ] 0 uscale vscale",

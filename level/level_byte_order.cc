@@ -1,5 +1,6 @@
 #include "level/level_byte_order.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "common/fatal_error.h"
@@ -107,7 +108,9 @@ void WriteVisWord(int32_t index, int32_t word) {
   std::memcpy(visdata.data() + 4 * static_cast<size_t>(index), &word, sizeof word);
 }
 
-constexpr int32_t kMaxClusters = (MAX_MAP_VISDATA - 4) / 8;
+// The most offset pairs that fit in the table after the cluster count.
+constexpr int32_t kMaxClusters = static_cast<int32_t>(
+    (MAX_MAP_VISDATA - offsetof(LevelVisHeader, cluster_offsets)) / sizeof(LevelClusterOffsets));
 
 template <typename Order>
 void ConvertVisHeader(bool to_file_order) {

@@ -12,35 +12,13 @@
 #include "level/level_tables.h"
 #include "testing/captured_output.h"
 #include "testing/every_lump_level.h"
+#include "testing/expected_output.h"
+#include "testing/file_bytes.h"
 #include "testing/level_builder.h"
+#include "testing/record_fields.h"
 #include "testing/scratch_dir.h"
 
 namespace {
-
-// Field widths of each record as the file format defines them, in order; a
-// negative width is a run of bytes that is never converted.
-struct RecordLayout {
-  int lump;
-  std::vector<int> widths;
-};
-
-const std::vector<RecordLayout> kLayouts = {
-    {LUMP_PLANES, {4, 4, 4, 4, 4}},
-    {LUMP_VERTEXES, {4, 4, 4}},
-    {LUMP_NODES, {4, 4, 4, 2, 2, 2, 2, 2, 2, 2, 2}},
-    {LUMP_TEXINFO, {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, -32, 4}},
-    {LUMP_FACES, {2, 2, 4, 2, 2, -4, 4}},
-    {LUMP_LEAFS, {4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}},
-    {LUMP_LEAFFACES, {2}},
-    {LUMP_LEAFBRUSHES, {2}},
-    {LUMP_EDGES, {2, 2}},
-    {LUMP_SURFEDGES, {4}},
-    {LUMP_MODELS, {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}},
-    {LUMP_BRUSHES, {4, 4, 4}},
-    {LUMP_BRUSHSIDES, {2, 2}},
-    {LUMP_AREAS, {4, 4}},
-    {LUMP_AREAPORTALS, {4, 4}},
-};
 
 constexpr int kRecordsPerTable = 3;
 
@@ -67,16 +45,16 @@ class LevelByteOrder : public testing::Test {
 
 TEST_F(LevelByteOrder, ReversingConverterTurnsEveryFieldWithItsOwnWidth) {
   ConvertLevelByteOrderWith<ReversedByteOrder>(false);
-  for (const RecordLayout& layout : kLayouts) {
-    LumpTable table = LumpTableFor(layout.lump);
+  for (int lump : RecordLumps()) {
+    LumpTable table = LumpTableFor(lump);
     auto* bytes = static_cast<const uint8_t*>(table.storage);
     size_t offset = 0;
     for (int record = 0; record < kRecordsPerTable; ++record) {
-      for (int width : layout.widths) {
+      for (int width : RecordFieldWidths(lump)) {
         size_t span = static_cast<size_t>(std::abs(width));
         for (size_t k = 0; k < span; ++k) {
           size_t source = width < 0 ? offset + k : offset + span - 1 - k;
-          ASSERT_EQ(bytes[offset + k], PatternByte(layout.lump, source))
+          ASSERT_EQ(bytes[offset + k], PatternByte(lump, source))
               << table.name << " record " << record << " byte " << offset + k;
         }
         offset += span;
@@ -139,8 +117,8 @@ TEST_F(LevelByteOrder, NegativeOrAbsentClusterCountConvertsNoPairs) {
 TEST_F(LevelByteOrder, ClusterTableLargerThanTheLumpIsRefused) {
   StoreFileWord(0, (MAX_MAP_VISDATA - 4) / 8 + 1);
   EXPECT_EQ(StdoutOfStop([] { ConvertLevelByteOrder(false); }),
-            "\n************ ERROR ************\nConvertLevelByteOrder: visdata cluster_count 131072 needs "
-            "1048580 bytes, more than the 1048576 the table holds\n");
+            Framed("ConvertLevelByteOrder: visdata cluster_count 131072 needs 1048580 bytes, more than the "
+                   "1048576 the table holds"));
 }
 
 // The records of one record lump of a test level, as the builder holds them.
@@ -170,35 +148,6 @@ HostRecords RecordsOf(const TestLevel& level, int lump) {
   }
 }
 
-// Little-endian file bytes of host-order records, worked out field by field
-// from the widths above rather than with the conversion under test.
-std::vector<uint8_t> LittleEndianBytes(const RecordLayout& layout, HostRecords records) {
-  std::vector<uint8_t> bytes;
-  const auto* host = static_cast<const uint8_t*>(records.data);
-  for (size_t record = 0; record < records.count; ++record) {
-    for (int width : layout.widths) {
-      if (width < 0) {
-        bytes.insert(bytes.end(), host, host + -width);
-        host += -width;
-        continue;
-      }
-      uint32_t value = 0;
-      if (width == 4) {
-        uint32_t word;
-        std::memcpy(&word, host, 4);
-        value = word;
-      } else {
-        uint16_t half;
-        std::memcpy(&half, host, 2);
-        value = half;
-      }
-      for (int k = 0; k < width; ++k) bytes.push_back(static_cast<uint8_t>(value >> (8 * k)));
-      host += width;
-    }
-  }
-  return bytes;
-}
-
 // On a little-endian host loading changes no byte; on a big-endian one every
 // field turns with its own width. Either way the tables must hold the records
 // in host order after loading, and the file's bytes again after conversion
@@ -206,9 +155,9 @@ std::vector<uint8_t> LittleEndianBytes(const RecordLayout& layout, HostRecords r
 TEST(LevelByteOrderOfThisHost, LoadingBringsEveryFieldIntoHostOrderAndBack) {
   TestLevel level = EveryLumpLevel();
   std::map<int, std::vector<uint8_t>> file_bytes;
-  for (const RecordLayout& layout : kLayouts) {
-    file_bytes[layout.lump] = LittleEndianBytes(layout, RecordsOf(level, layout.lump));
-    level.raw_lumps[layout.lump] = file_bytes[layout.lump];
+  for (int lump : RecordLumps()) {
+    HostRecords records = RecordsOf(level, lump);
+    file_bytes[lump] = EncodeRecords(lump, records.data, records.count);
   }
   ScratchDir scratch;
   std::string path = scratch.Path("every_lump.bsp");
@@ -216,9 +165,9 @@ TEST(LevelByteOrderOfThisHost, LoadingBringsEveryFieldIntoHostOrderAndBack) {
   ClearLevelTables();
   LoadBSPFile(path.c_str());
 
-  for (const RecordLayout& layout : kLayouts) {
-    LumpTable table = LumpTableFor(layout.lump);
-    HostRecords records = RecordsOf(level, layout.lump);
+  for (int lump : RecordLumps()) {
+    LumpTable table = LumpTableFor(lump);
+    HostRecords records = RecordsOf(level, lump);
     ASSERT_EQ(*table.count, static_cast<int32_t>(records.count)) << table.name;
     EXPECT_EQ(std::memcmp(table.storage, records.data, records.count * table.record_size), 0)
         << table.name << " is not in host order after loading";
@@ -232,9 +181,9 @@ TEST(LevelByteOrderOfThisHost, LoadingBringsEveryFieldIntoHostOrderAndBack) {
       << "the bytes after the cluster table are never converted";
 
   ConvertLevelByteOrder(true);
-  for (const RecordLayout& layout : kLayouts) {
-    LumpTable table = LumpTableFor(layout.lump);
-    const std::vector<uint8_t>& bytes = file_bytes[layout.lump];
+  for (int lump : RecordLumps()) {
+    LumpTable table = LumpTableFor(lump);
+    const std::vector<uint8_t>& bytes = file_bytes[lump];
     EXPECT_EQ(std::memcmp(table.storage, bytes.data(), bytes.size()), 0) << table.name;
   }
   EXPECT_EQ(std::memcmp(visdata.data(), level.visdata.data(), level.visdata.size()), 0);

@@ -11,12 +11,13 @@
 #include "level/level_tables.h"
 #include "level/trailing_bytes.h"
 #include "testing/captured_output.h"
+#include "testing/expected_output.h"
+#include "testing/file_bytes.h"
 #include "testing/level_builder.h"
 #include "testing/scratch_dir.h"
 
 namespace {
 
-constexpr char kFrame[] = "\n************ ERROR ************\n";
 
 class LevelLoad : public testing::Test {
  protected:
@@ -176,18 +177,18 @@ TEST_F(LevelLoad, MagicIsTestedBeforeVersion) {
   LevelLayout bad_magic;
   bad_magic.magic = 0x50534249;
   std::string path = Write(TestLevel{}, bad_magic);
-  EXPECT_EQ(StopOutput(path), std::string(kFrame) + path + " is not a TVLK file\n");
+  EXPECT_EQ(StopOutput(path), std::string(kErrorFrame) + path + " is not a TVLK file\n");
 
   LevelLayout old_version;
   old_version.version = 37;
   path = Write(TestLevel{}, old_version);
-  EXPECT_EQ(StopOutput(path), std::string(kFrame) + path + " is version 37, not 38\n");
+  EXPECT_EQ(StopOutput(path), std::string(kErrorFrame) + path + " is version 37, not 38\n");
 }
 
 TEST_F(LevelLoad, ATextFileIsNotALevel) {
   std::string path = scratch_.Path("notes.txt");
   WriteFileText(path, "hi\n");
-  EXPECT_EQ(StopOutput(path), std::string(kFrame) + path + " is not a TVLK file\n");
+  EXPECT_EQ(StopOutput(path), std::string(kErrorFrame) + path + " is not a TVLK file\n");
 }
 
 TEST_F(LevelLoad, OddLumpSizeNamesNoLumpAndTheFirstInLoadOrderStops) {
@@ -195,14 +196,14 @@ TEST_F(LevelLoad, OddLumpSizeNamesNoLumpAndTheFirstInLoadOrderStops) {
   level.raw_lumps[LUMP_PLANES] = std::vector<uint8_t>(30, 0);
   level.raw_lumps[LUMP_ENTITIES] = std::vector<uint8_t>(31, 'x');
   std::string path = Write(level);
-  EXPECT_EQ(StopOutput(path), std::string(kFrame) + "LoadBSPFile: odd lump size\n");
+  EXPECT_EQ(StopOutput(path), Framed("LoadBSPFile: odd lump size"));
 }
 
 struct RefusalCase {
   const char* name;
   int lump;
   LumpEntry entry;
-  const char* expected;  // after the frame; %s is the file path
+  const char* expected;  // after the frame; %i is the file size
 };
 
 TEST_F(LevelLoad, RefusesLumpsOutsideTheFileOrTheirTable) {
@@ -221,7 +222,7 @@ TEST_F(LevelLoad, RefusesLumpsOutsideTheFileOrTheirTable) {
     int32_t size = static_cast<int32_t>(ReadFileBytes(path).size());
     char expected[512];
     std::snprintf(expected, sizeof expected, test.expected, size);
-    EXPECT_EQ(StopOutput(path), std::string(kFrame) + expected + "\n");
+    EXPECT_EQ(StopOutput(path), Framed(expected));
   }
 }
 
@@ -230,7 +231,7 @@ TEST_F(LevelLoad, RefusesALumpLargerThanItsTable) {
   level.models.resize(MAX_MAP_MODELS + 1);
   std::string path = Write(level);
   EXPECT_EQ(StopOutput(path),
-            std::string(kFrame) + "LoadBSPFile: lump models is 49200 bytes, more than its table holds (49152)\n");
+            Framed("LoadBSPFile: lump models is 49200 bytes, more than its table holds (49152)"));
 }
 
 TEST_F(LevelLoad, RefusesAFileShorterThanTheHeader) {
@@ -238,7 +239,7 @@ TEST_F(LevelLoad, RefusesAFileShorterThanTheHeader) {
   layout.truncate_to = 100;
   std::string path = Write(TestLevel{}, layout);
   EXPECT_EQ(StopOutput(path),
-            std::string(kFrame) + "LoadBSPFile: " + path + " is 100 bytes, shorter than the 160-byte level header\n");
+            std::string(kErrorFrame) + "LoadBSPFile: " + path + " is 100 bytes, shorter than the 160-byte level header\n");
 }
 
 TEST_F(LevelLoad, RefusesAClusterTableThatDoesNotFitTheVisibilityTable) {
@@ -246,7 +247,7 @@ TEST_F(LevelLoad, RefusesAClusterTableThatDoesNotFitTheVisibilityTable) {
   level.visdata.clear();
   AppendLittle32(level.visdata, 200000);
   std::string path = Write(level);
-  EXPECT_EQ(StopOutput(path), std::string(kFrame) +
+  EXPECT_EQ(StopOutput(path), std::string(kErrorFrame) +
                                   "ConvertLevelByteOrder: visdata cluster_count 200000 needs 1600004 bytes, more "
                                   "than the 1048576 the table holds\n");
 }
@@ -286,7 +287,7 @@ TEST_F(LevelLoad, RefusedLevelsReleaseTheirImage) {
     std::string path = Write(SmallLevel(), *layout);
     int64_t before = bytes_in_use;
     std::string output = StopOutput(path);
-    EXPECT_EQ(output.rfind(kFrame, 0), 0u) << output;
+    EXPECT_EQ(output.rfind(kErrorFrame, 0), 0u) << output;
     EXPECT_EQ(bytes_in_use, before) << output;
   }
 }

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "geometry/vec3.h"
+#include "common/vec3.h"
 
 inline constexpr int32_t LEVEL_VERSION = 38;
 inline constexpr int LEVEL_LUMP_COUNT = 19;
@@ -93,6 +93,9 @@ struct LevelBrush {
   int32_t side_count;
   int32_t contents;
 };
+
+// Bit 15 of a brush's contents marks an area-portal brush.
+inline constexpr int32_t PORTAL_CONTENTS_BIT = 0x8000;
 
 struct LevelBrushSide {
   uint16_t plane_index;

@@ -12,19 +12,22 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "level/level_byte_order.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
 #include "testing/captured_output.h"
+#include "testing/expected_output.h"
 #include "testing/extension_block_builder.h"
+#include "testing/file_bytes.h"
 #include "testing/level_builder.h"
 #include "testing/random_level.h"
 #include "testing/real_levels.h"
+#include "testing/record_fields.h"
 #include "testing/scratch_dir.h"
 
 namespace {
 
-constexpr char kFrame[] = "\n************ ERROR ************\n";
 
 // The writer's lump order, written out here on its own.
 constexpr int kExpectedOrder[LEVEL_LUMP_COUNT] = {1, 8, 2, 4, 5, 6, 14, 15, 9, 10, 12, 11, 13, 17, 18, 7, 3, 0, 16};
@@ -198,18 +201,22 @@ TEST_F(LevelWrite, BigEndianPathLeavesEveryConvertedFieldInFileOrder) {
   LoadBSPFile(Save(BuildLevelFile(generated.level, generated.layout)).c_str());
 
   // In memory the tables hold the values in host order; the reversing
-  // conversions leave every field turned around, in memory and in the file.
+  // conversions leave every field turned around, in memory and in the file:
+  // the order opposite to this host's, worked out from the field widths.
+  const FieldOrder reversed = kHostIsLittleEndian ? FieldOrder::kBigEndian : FieldOrder::kLittleEndian;
   std::vector<std::vector<uint8_t>> expected;
   for (int lump = 0; lump < LEVEL_LUMP_COUNT; ++lump) {
     std::vector<uint8_t> bytes = UsedBytes(lump);
     LumpTable table = LumpTableFor(lump);
-    if (table.count != nullptr) ConvertLumpRecordsWith<ReversedByteOrder>(lump, bytes.data(), *table.count);
+    if (!RecordFieldWidths(lump).empty()) bytes = EncodeRecords(lump, bytes.data(), *table.count, reversed);
     expected.push_back(bytes);
   }
   for (int word = 0; word <= 6; ++word) {
-    int32_t value = word == 0 ? 3 : word;
-    int32_t reversed = ReverseBytes32(value);
-    std::memcpy(&expected[LUMP_VISIBILITY][4 * word], &reversed, 4);
+    auto value = static_cast<uint32_t>(word == 0 ? 3 : word);
+    for (int k = 0; k < 4; ++k) {
+      int shift = reversed == FieldOrder::kLittleEndian ? k : 3 - k;
+      expected[LUMP_VISIBILITY][4 * word + k] = static_cast<uint8_t>(value >> (8 * shift));
+    }
   }
   const LevelPlane first_plane = planes[0];
   const LevelTexInfo first_texinfo = texinfo[0];
@@ -251,7 +258,7 @@ TEST_F(LevelWrite, BigEndianPathLeavesEveryConvertedFieldInFileOrder) {
 TEST_F(LevelWrite, UnopenableOutputStops) {
   std::string path = scratch_.Path("missing/out.bsp");
   EXPECT_EQ(StdoutOfStop([&] { WriteBSPFile(path.c_str()); }),
-            std::string(kFrame) + "Error opening " + path + ": " + std::strerror(ENOENT) + "\n");
+            Framed("Error opening " + path + ": " + std::strerror(ENOENT)));
 }
 
 // A full device takes buffered data without complaint and refuses it only when
@@ -262,7 +269,7 @@ TEST_F(LevelWrite, DeviceThatRefusesDataStopsWithAWriteFailure) {
     SCOPED_TRACE(light_bytes);
     ClearLevelTables();
     lightdata_size = light_bytes;
-    EXPECT_EQ(StdoutOfStop([] { WriteBSPFile("/dev/full"); }), std::string(kFrame) + "File write failure\n");
+    EXPECT_EQ(StdoutOfStop([] { WriteBSPFile("/dev/full"); }), Framed("File write failure"));
   }
 }
 
@@ -278,7 +285,7 @@ TEST_F(LevelWrite, OutputThatCannotSeekStops) {
     if (open(path.c_str(), O_RDONLY | O_NONBLOCK) < 0) std::_Exit(252);
     WriteBSPFile(path.c_str());
   });
-  EXPECT_EQ(output, std::string(kFrame) + "WriteBSPFile: cannot seek back to the start of " + path + ": " +
+  EXPECT_EQ(output, std::string(kErrorFrame) + "WriteBSPFile: cannot seek back to the start of " + path + ": " +
                         std::strerror(ESPIPE) + "\n");
 }
 #endif

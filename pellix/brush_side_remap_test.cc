@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "level/level_tables.h"
+#include "testing/level_builder.h"
 #include "pellix/texinfo_merge.h"
 #include "testing/captured_output.h"
 
@@ -35,13 +36,12 @@ TEST(RemapBrushSides, PointsSidesAtTheirLeaderAndLeavesOutsideIndicesAlone) {
   };
   for (const RemapCase& test : cases) {
     SCOPED_TRACE(test.name);
-    ClearLevelTables();
-    num_texinfo = 4;
-    for (int i = 0; i < 4; ++i) texinfo[i].surface_flags = i % 2 ? 8 : test.record_zero_flags;
-    num_brush_sides = 3;
-    brushsides[0] = {11, 0};
-    brushsides[1] = {12, test.side_texinfo};
-    brushsides[2] = {13, 3};
+    TestLevel level;
+    for (int i = 0; i < 4; ++i) {
+      level.texinfo.push_back(TexInfoRecord("", {0, 0, 0}, 0, {0, 0, 0}, 0, i % 2 ? 8 : test.record_zero_flags));
+    }
+    level.brushsides = {{11, 0}, {12, test.side_texinfo}, {13, 3}};
+    LoadIntoTables(level);
     MergeTexinfos();
 
     EXPECT_EQ(StdoutOf(RemapBrushSides), test.expected_output);
@@ -53,12 +53,11 @@ TEST(RemapBrushSides, PointsSidesAtTheirLeaderAndLeavesOutsideIndicesAlone) {
 }
 
 TEST(RemapBrushSides, SidesPastTheCountAreUntouched) {
-  ClearLevelTables();
-  num_texinfo = 2;
-  texinfo[1].surface_flags = texinfo[0].surface_flags;
-  num_brush_sides = 1;
-  brushsides[0] = {0, 1};
-  brushsides[1] = {0, 1};
+  TestLevel level;
+  level.texinfo.resize(2);
+  level.brushsides = {{0, 1}};
+  LoadIntoTables(level);
+  brushsides[1] = {0, 1};  // a record past the count
   MergeTexinfos();
   RemapBrushSides();
   EXPECT_EQ(brushsides[0].texinfo, 0);

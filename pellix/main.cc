@@ -9,13 +9,13 @@
 #include "common/message_stream.h"
 #include "common/native_path.h"
 #include "common/program_stop.h"
+#include "common/program_version.h"
 #include "common/standard_output.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
 #include "level/level_write.h"
 #include "pellix/brush_side_remap.h"
 #include "pellix/texinfo_merge.h"
-#include "program_version.h"
 
 namespace {
 

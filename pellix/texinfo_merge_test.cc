@@ -2,28 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "level/level_tables.h"
+#include "testing/level_builder.h"
 
 namespace {
 
 LevelTexInfo Record(int32_t flags, const char* name = "base/wall", float s_offset = 0, int32_t value = 0) {
-  LevelTexInfo info{};
-  info.s_axis = {1, 0, 0};
-  info.s_offset = s_offset;
-  info.t_axis = {0, 0, -1};
-  info.surface_flags = flags;
-  info.surface_value = value;
-  std::strncpy(info.texture_name, name, sizeof info.texture_name - 1);
-  return info;
+  return TexInfoRecord(name, {1, 0, 0}, s_offset, {0, 0, -1}, 0, flags, value);
 }
 
 void LoadTexinfos(const std::vector<LevelTexInfo>& records) {
-  ClearLevelTables();
-  for (size_t i = 0; i < records.size(); ++i) texinfo[i] = records[i];
-  num_texinfo = static_cast<int32_t>(records.size());
+  TestLevel level;
+  level.texinfo = records;
+  LoadIntoTables(level);
 }
 
 TEST(TexinfosMatch, OnlySurfaceFlagsDecide) {

@@ -1,11 +1,10 @@
 #include "testing/level_builder.h"
 
+#include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+#include <string>
 
-#include "level/level_byte_order.h"
 #include "level/level_tables.h"
 
 int TestLevel::AddPlane(Vec3 normal, float distance, int32_t type) {
@@ -13,8 +12,8 @@ int TestLevel::AddPlane(Vec3 normal, float distance, int32_t type) {
   return static_cast<int>(planes.size()) - 1;
 }
 
-int TestLevel::AddTexInfo(const std::string& name, Vec3 s_axis, float s_offset, Vec3 t_axis, float t_offset,
-                          int32_t surface_flags, int32_t surface_value) {
+LevelTexInfo TexInfoRecord(const std::string& name, Vec3 s_axis, float s_offset, Vec3 t_axis, float t_offset,
+                           int32_t surface_flags, int32_t surface_value) {
   LevelTexInfo info{};
   info.s_axis = s_axis;
   info.s_offset = s_offset;
@@ -24,7 +23,12 @@ int TestLevel::AddTexInfo(const std::string& name, Vec3 s_axis, float s_offset, 
   info.surface_value = surface_value;
   std::memcpy(info.texture_name, name.data(), std::min(name.size(), sizeof info.texture_name));
   info.next_texinfo = -1;
-  texinfo.push_back(info);
+  return info;
+}
+
+int TestLevel::AddTexInfo(const std::string& name, Vec3 s_axis, float s_offset, Vec3 t_axis, float t_offset,
+                          int32_t surface_flags, int32_t surface_value) {
+  texinfo.push_back(TexInfoRecord(name, s_axis, s_offset, t_axis, t_offset, surface_flags, surface_value));
   return static_cast<int>(texinfo.size()) - 1;
 }
 
@@ -93,38 +97,50 @@ void TestLevel::SetClusterCount(int32_t cluster_count) {
 
 namespace {
 
+// The records or bytes of one lump as the builder holds them, in host order.
+struct HostLump {
+  const void* data;
+  size_t bytes;
+};
+
 template <typename Record>
-std::vector<uint8_t> FileBytesOf(int lump_index, std::vector<Record> records) {
-  ConvertLumpRecordsWith<HostByteOrder>(lump_index, records.data(), static_cast<int32_t>(records.size()));
-  std::vector<uint8_t> bytes(records.size() * sizeof(Record));
-  if (!bytes.empty()) std::memcpy(bytes.data(), records.data(), bytes.size());
-  return bytes;
+HostLump HostLumpOf(const std::vector<Record>& records) {
+  return {records.data(), records.size() * sizeof(Record)};
+}
+HostLump HostLumpOf(const std::string& text) { return {text.data(), text.size()}; }
+
+HostLump HostLumpFor(const TestLevel& level, int lump_index) {
+  switch (lump_index) {
+    case LUMP_ENTITIES: return HostLumpOf(level.entities);
+    case LUMP_PLANES: return HostLumpOf(level.planes);
+    case LUMP_VERTEXES: return HostLumpOf(level.vertexes);
+    case LUMP_VISIBILITY: return HostLumpOf(level.visdata);
+    case LUMP_NODES: return HostLumpOf(level.nodes);
+    case LUMP_TEXINFO: return HostLumpOf(level.texinfo);
+    case LUMP_FACES: return HostLumpOf(level.faces);
+    case LUMP_LIGHTING: return HostLumpOf(level.lightdata);
+    case LUMP_LEAFS: return HostLumpOf(level.leafs);
+    case LUMP_LEAFFACES: return HostLumpOf(level.leaffaces);
+    case LUMP_LEAFBRUSHES: return HostLumpOf(level.leafbrushes);
+    case LUMP_EDGES: return HostLumpOf(level.edges);
+    case LUMP_SURFEDGES: return HostLumpOf(level.surfedges);
+    case LUMP_MODELS: return HostLumpOf(level.models);
+    case LUMP_BRUSHES: return HostLumpOf(level.brushes);
+    case LUMP_BRUSHSIDES: return HostLumpOf(level.brushsides);
+    case LUMP_RESERVED: return HostLumpOf(level.reserved);
+    case LUMP_AREAS: return HostLumpOf(level.areas);
+    default: return HostLumpOf(level.areaportals);
+  }
 }
 
 std::vector<uint8_t> LumpBytes(const TestLevel& level, int lump_index) {
   auto raw = level.raw_lumps.find(lump_index);
   if (raw != level.raw_lumps.end()) return raw->second;
-  switch (lump_index) {
-    case LUMP_ENTITIES: return {level.entities.begin(), level.entities.end()};
-    case LUMP_PLANES: return FileBytesOf(lump_index, level.planes);
-    case LUMP_VERTEXES: return FileBytesOf(lump_index, level.vertexes);
-    case LUMP_VISIBILITY: return level.visdata;
-    case LUMP_NODES: return FileBytesOf(lump_index, level.nodes);
-    case LUMP_TEXINFO: return FileBytesOf(lump_index, level.texinfo);
-    case LUMP_FACES: return FileBytesOf(lump_index, level.faces);
-    case LUMP_LIGHTING: return level.lightdata;
-    case LUMP_LEAFS: return FileBytesOf(lump_index, level.leafs);
-    case LUMP_LEAFFACES: return FileBytesOf(lump_index, level.leaffaces);
-    case LUMP_LEAFBRUSHES: return FileBytesOf(lump_index, level.leafbrushes);
-    case LUMP_EDGES: return FileBytesOf(lump_index, level.edges);
-    case LUMP_SURFEDGES: return FileBytesOf(lump_index, level.surfedges);
-    case LUMP_MODELS: return FileBytesOf(lump_index, level.models);
-    case LUMP_BRUSHES: return FileBytesOf(lump_index, level.brushes);
-    case LUMP_BRUSHSIDES: return FileBytesOf(lump_index, level.brushsides);
-    case LUMP_RESERVED: return level.reserved;
-    case LUMP_AREAS: return FileBytesOf(lump_index, level.areas);
-    default: return FileBytesOf(lump_index, level.areaportals);
-  }
+  HostLump host = HostLumpFor(level, lump_index);
+  const auto* bytes = static_cast<const uint8_t*>(host.data);
+  if (RecordFieldWidths(lump_index).empty()) return {bytes, bytes + host.bytes};
+  size_t record_size = static_cast<size_t>(LumpTableFor(lump_index).record_size);
+  return EncodeRecords(lump_index, host.data, host.bytes / record_size);
 }
 
 void PutLittle32(std::vector<uint8_t>& bytes, size_t offset, int32_t value) {
@@ -181,23 +197,33 @@ std::vector<uint8_t> BuildLevelFile(const TestLevel& level, const LevelLayout& l
   return file;
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) throw std::runtime_error("cannot read " + path);
-  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+namespace {
+
+// The cluster table at the start of the visibility lump is stored
+// little-endian in the builder's bytes and in host order in the tables.
+void CopyClusterTableToHostOrder(const std::vector<uint8_t>& visdata_bytes) {
+  if (visdata_bytes.size() < 4) return;
+  int32_t cluster_count = ReadLittle32(visdata_bytes, 0);
+  size_t words = 1 + 2 * static_cast<size_t>(std::max(cluster_count, 0));
+  for (size_t word = 0; word < words && 4 * word + 4 <= visdata_bytes.size(); ++word) {
+    int32_t value = ReadLittle32(visdata_bytes, 4 * word);
+    std::memcpy(visdata.data() + 4 * word, &value, 4);
+  }
 }
 
-std::string ReadFileText(const std::string& path) {
-  std::vector<uint8_t> bytes = ReadFileBytes(path);
-  return {bytes.begin(), bytes.end()};
-}
+}  // namespace
 
-void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-  stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!stream) throw std::runtime_error("cannot write " + path);
-}
-
-void WriteFileText(const std::string& path, const std::string& text) {
-  WriteFileBytes(path, {text.begin(), text.end()});
+void LoadIntoTables(const TestLevel& level) {
+  if (!level.raw_lumps.empty()) throw std::invalid_argument("LoadIntoTables takes typed records only");
+  ClearLevelTables();
+  for (int lump = 0; lump < LEVEL_LUMP_COUNT; ++lump) {
+    LumpTable table = LumpTableFor(lump);
+    HostLump host = HostLumpFor(level, lump);
+    if (host.bytes > static_cast<size_t>(table.capacity) * static_cast<size_t>(table.record_size)) {
+      throw std::length_error(std::string("the ") + table.name + " lump does not fit its table");
+    }
+    if (host.bytes > 0) std::memcpy(table.storage, host.data, host.bytes);
+    if (table.count != nullptr) *table.count = static_cast<int32_t>(host.bytes / static_cast<size_t>(table.record_size));
+  }
+  CopyClusterTableToHostOrder(level.visdata);
 }

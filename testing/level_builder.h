@@ -1,18 +1,18 @@
-// Builds level files for tests: typed records in, file bytes out, and the
-// records read back out of level files. The layout can be bent (lump order,
-// directory entries, header words, trailing bytes) to make the malformed
-// shapes that the loader must refuse.
+// Builds levels for tests: typed records in, file bytes out (or straight into
+// the level tables), and the records read back out of level files. The layout
+// can be bent (lump order, directory entries, header words, trailing bytes) to
+// make the malformed shapes that the loader must refuse. Bytes are encoded
+// from the builder's own field table, never with the library's conversion.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "level/level_byte_order.h"
 #include "level/level_records.h"
+#include "testing/record_fields.h"
 
 struct TestLevel {
   std::string entities;
@@ -61,6 +61,16 @@ struct TestLevel {
 // The reference of leaf i in the tree encoding.
 inline int32_t LeafReference(int leaf_index) { return -1 - leaf_index; }
 
+// A texture projection record; the name is cut at 32 bytes (without a
+// terminating zero when it fills them) and next_texinfo is -1.
+LevelTexInfo TexInfoRecord(const std::string& name, Vec3 s_axis, float s_offset, Vec3 t_axis, float t_offset,
+                           int32_t surface_flags = 0, int32_t surface_value = 0);
+
+// Puts the level into the process-wide tables in host order, as loading its
+// file would, after clearing them; for unit tests of the code that reads the
+// tables. Throws when a lump is given as raw bytes or exceeds its table.
+void LoadIntoTables(const TestLevel& level);
+
 struct LevelLayout {
   std::vector<int> lump_order;  // file order of the lumps; empty: index order
   int32_t magic = LEVEL_MAGIC;
@@ -87,13 +97,7 @@ template <typename Record>
 std::vector<Record> LumpRecordsOf(const std::vector<uint8_t>& file, int lump_index) {
   std::vector<uint8_t> bytes = LumpOf(file, lump_index);
   std::vector<Record> records(bytes.size() / sizeof(Record));
-  if (records.empty()) return records;
-  std::memcpy(records.data(), bytes.data(), records.size() * sizeof(Record));
-  ConvertLumpRecordsWith<HostByteOrder>(lump_index, records.data(), static_cast<int32_t>(records.size()));
+  bytes.resize(records.size() * sizeof(Record));
+  if (!records.empty()) DecodeRecords(lump_index, bytes, records.data());
   return records;
 }
-
-std::vector<uint8_t> ReadFileBytes(const std::string& path);
-std::string ReadFileText(const std::string& path);
-void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-void WriteFileText(const std::string& path, const std::string& text);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "testing/file_bytes.h"
 #include "testing/level_builder.h"
 #include "testing/sample_level.h"
 

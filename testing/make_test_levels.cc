@@ -8,6 +8,7 @@
 
 #include "testing/every_lump_level.h"
 #include "testing/extension_block_builder.h"
+#include "testing/file_bytes.h"
 #include "testing/level_builder.h"
 #include "testing/random_level.h"
 #include "testing/sample_level.h"

@@ -3,29 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "testing/random.h"
+
 namespace {
-
-// A small generator of our own, so that a seed means the same level with every
-// standard library.
-class Random {
- public:
-  explicit Random(uint32_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
-  uint32_t Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return static_cast<uint32_t>(state_ >> 16);
-  }
-  int32_t Below(int32_t bound) { return static_cast<int32_t>(Next() % static_cast<uint32_t>(bound)); }
-  int32_t Between(int32_t low, int32_t high) { return low + Below(high - low + 1); }
-  // Eighths of a unit, so that every value is exact in a float.
-  float Coordinate(int32_t range) { return static_cast<float>(Between(-8 * range, 8 * range)) / 8.0f; }
-  Vec3 Point(int32_t range) { return {Coordinate(range), Coordinate(range), Coordinate(range)}; }
-  uint8_t Byte() { return static_cast<uint8_t>(Next()); }
-
- private:
-  uint64_t state_;
-};
 
 constexpr int32_t kSurfaceFlagChoices[] = {0, 0, 0, 1, 2, 4, 16, 32, 512, 1024, 512 | 4, 0x40000};
 
@@ -49,7 +29,7 @@ void AddBrushes(TestLevel& level, Random& random, int count) {
       int16_t texinfo_index = random.Below(50) == 0 ? int16_t{-1} : static_cast<int16_t>(random.Below(texinfo_count));
       sides.push_back({static_cast<uint16_t>(plane), texinfo_index});
     }
-    level.AddBrush(sides, random.Between(0, 3) == 0 ? 0x8000 : 1);
+    level.AddBrush(sides, random.Between(0, 3) == 0 ? PORTAL_CONTENTS_BIT : 1);
   }
 }
 

@@ -1,6 +1,9 @@
 #include "testing/run_program.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -9,7 +12,7 @@
 #endif
 
 #include "common/native_path.h"
-#include "testing/level_builder.h"
+#include "testing/file_bytes.h"
 #include "testing/scratch_dir.h"
 #include "testing/target_path.h"
 #include "testing/text_mode.h"
@@ -82,6 +85,39 @@ int RunShellCommand(const std::string& command) {
 #endif
 }
 
+#ifdef _WIN32
+// cmd.exe's status for a command it cannot find.
+constexpr int kCommandNotFound = 9009;
+#endif
+
+// Under Wine, with many processes starting at once, about one start in a
+// thousand fails before the program runs: the C runtime cannot start cmd.exe
+// (-1, errno EINVAL), or cmd.exe reports an existing program as unknown
+// (9009). Neither status can come from the programs under test, so such a
+// start is tried again, a few times, and said so on standard output.
+struct Started {
+  int result;
+  int error;  // errno after the start; 0 when the interpreter ran
+};
+
+Started StartCommand(const std::string& command, const std::string& program) {
+  Started started{0, 0};
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    errno = 0;
+    started.result = RunShellCommand(command);
+    started.error = started.result == -1 ? errno : 0;
+#ifdef _WIN32
+    bool not_started = started.error != 0 || started.result == kCommandNotFound;
+#else
+    bool not_started = false;
+#endif
+    if (!not_started) break;
+    std::printf("RunProgram: %s did not start (status %d, errno %d), attempt %d\n", program.c_str(), started.result,
+                started.error, attempt);
+  }
+  return started;
+}
+
 // Standard output and standard error are text-mode streams: on Windows their
 // bytes must be the text with "\r\n" line ends and nothing else different.
 std::string TextOfStream(const std::string& path, const std::string& what, const std::string& program) {
@@ -100,7 +136,15 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   std::string error_path = capture.Path("stderr.txt");
   std::string command = CommandLine(program, arguments, options, output_path, error_path);
   ProgramRun run;
-  run.exit_status = ExitStatusOf(RunShellCommand(command));
+  Started started = StartCommand(command, program);
+  // The C runtime says -1 with errno set when it could not start the command
+  // interpreter at all, so the program never ran: a fault of the host, named
+  // as such rather than taken for the program's exit status.
+  if (started.error != 0) {
+    ADD_FAILURE() << "could not start the command interpreter for " << program << ": "
+                  << std::strerror(started.error) << " (errno " << started.error << ")";
+  }
+  run.exit_status = ExitStatusOf(started.result);
   if (options.binary_output) {
     run.output = std::filesystem::exists(output_path) ? ReadFileText(output_path) : std::string();
   } else {

@@ -3,7 +3,6 @@
 namespace {
 
 constexpr int32_t kSolid = 1;
-constexpr int32_t kAreaPortal = 0x8000;
 constexpr int32_t kLightFlag = 0x1;
 
 }  // namespace
@@ -32,7 +31,7 @@ TestLevel SampleLevel() {
       box({256, -128, 0}, {272, 128, 128}, wall),  box({-8, -128, 0}, {8, -32, 128}, wall),
       box({-8, 32, 0}, {8, 128, 128}, wall),       box({-8, -32, 96}, {8, 32, 128}, wall),
   };
-  uint16_t portal_brush = box({-2, -32, 0}, {2, 32, 96}, portal, kAreaPortal);
+  uint16_t portal_brush = box({-2, -32, 0}, {2, 32, 96}, portal, PORTAL_CONTENTS_BIT);
   room_two.push_back(portal_brush);
   uint16_t door_brush = box({-4, -30, 0}, {4, 30, 94}, door);
 

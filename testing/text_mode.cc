@@ -1,6 +1,6 @@
 #include "testing/text_mode.h"
 
-#include "testing/level_builder.h"
+#include "testing/file_bytes.h"
 
 std::string TextModeBytes(const std::string& text) {
   if (!kTextModeWritesCrLf) return text;

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "testing/level_builder.h"
+#include "testing/file_bytes.h"
 #include "testing/scratch_dir.h"
 
 namespace {

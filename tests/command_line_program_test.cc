@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/expected_output.h"
+#include "testing/file_bytes.h"
+#include "testing/expected_output.h"
 #include "testing/level_builder.h"
 #include "testing/run_program.h"
 #include "testing/sample_level.h"

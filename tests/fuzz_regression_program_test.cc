@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/expected_output.h"
+#include "testing/file_bytes.h"
 #include "testing/level_builder.h"
 #include "testing/run_program.h"
 #include "testing/scratch_dir.h"
@@ -35,7 +37,7 @@ void ExpectCleanEnd(const std::string& program, const std::string& input, const 
   SCOPED_TRACE(name + "\n" + run.output.substr(0, 2000));
   ASSERT_TRUE(run.exit_status == 0 || run.exit_status == 1) << "exit status " << run.exit_status;
   if (run.exit_status == 1) {
-    bool framed = run.output.find("\n************ ERROR ************\n") != std::string::npos;
+    bool framed = run.output.find(kErrorFrame) != std::string::npos;
     bool incomplete_line = run.output.find(" is incomplete\n") != std::string::npos;
     EXPECT_TRUE(framed || incomplete_line);
     EXPECT_FALSE(fs::exists(output)) << "a failed run left an output file";

@@ -17,6 +17,8 @@
 #include <unistd.h>
 #endif
 
+#include "testing/file_bytes.h"
+#include "testing/expected_output.h"
 #include "testing/level_builder.h"
 #include "testing/run_program.h"
 #include "testing/sample_level.h"
@@ -25,8 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr char kFrame[] = "\n************ ERROR ************\n";
 
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -70,7 +70,7 @@ TEST(HostileOutputs, AnEmptyOutputNameIsAMissingFile) {
     auto before = FolderState(scratch.path());
     ProgramRun run = RunProgram(program, {"in.bsp", ""}, options);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_TRUE(EndsWith(run.output, std::string(kFrame) + "Error opening : " + std::strerror(ENOENT) + "\n"))
+    EXPECT_TRUE(EndsWith(run.output, std::string(kErrorFrame) + "Error opening : " + std::strerror(ENOENT) + "\n"))
         << run.output;
     EXPECT_EQ(FolderState(scratch.path()), before);
   }
@@ -108,7 +108,7 @@ TEST(HostileOutputs, AReadOnlyTargetIsRefused) {
   auto before = FolderState(scratch.path());
   ProgramRun run = RunProgram(KorvexProgram(), {"in.bsp", "ro.map"}, options);
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_TRUE(EndsWith(run.output, std::string(kFrame) + "Error opening ro.map: " + std::strerror(EACCES) + "\n"))
+  EXPECT_TRUE(EndsWith(run.output, std::string(kErrorFrame) + "Error opening ro.map: " + std::strerror(EACCES) + "\n"))
       << run.output;
   EXPECT_EQ(FolderState(scratch.path()), before);
   fs::permissions(scratch.Path("ro.map"), fs::perms::owner_write, fs::perm_options::add);
@@ -211,7 +211,7 @@ TEST(HostileIncludes, RefusalsEndCleanlyWithoutReadingOrWaiting) {
     options.shell_prefix = "timeout 60 ";
     ProgramRun run = RunProgram(KorvexProgram(), {"in.bsp", "out.map"}, options);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_TRUE(EndsWith(run.output, kFrame + test.message + "\n")) << run.output.substr(0, 2000);
+    EXPECT_TRUE(EndsWith(run.output, kErrorFrame + test.message + "\n")) << run.output.substr(0, 2000);
     if (test.not_shown != nullptr) {
       EXPECT_EQ(run.output.find(test.not_shown), std::string::npos);
     }
@@ -333,7 +333,7 @@ TEST(HostileOutputs, RefusalsLeaveTheTargetAndTheInputAsTheyWere) {
     options.shell_prefix = test.shell_prefix + (test.unprivileged ? nobody : "");
     ProgramRun run = RunProgram(test.pellix ? PellixProgram() : KorvexProgram(), {"in.bsp", output}, options);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_TRUE(EndsWith(run.output, kFrame + test.message + "\n")) << run.output.substr(0, 2000);
+    EXPECT_TRUE(EndsWith(run.output, kErrorFrame + test.message + "\n")) << run.output.substr(0, 2000);
     EXPECT_EQ(FolderState(scratch.path()), before);
   }
 }

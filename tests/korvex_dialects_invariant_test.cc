@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_level.h"
+#include "testing/file_bytes.h"
+#include "testing/capacity_level.h"
 #include "testing/level_builder.h"
 #include "testing/random_level.h"
 #include "testing/real_levels.h"
@@ -76,7 +77,7 @@ void Report(const char* what, const RunTotals& run_totals) {
 TEST(KorvexDialects, GeneratedLevelsReadBackAsTheirLevelsInEveryDialect) {
   ScratchDir scratch;
   std::vector<std::pair<std::string, std::vector<uint8_t>>> levels = {{"sample", BuildLevelFile(SampleLevel())},
-                                                                       {"bench", BuildLevelFile(BenchLevel(64))}};
+                                                                       {"bench", BuildLevelFile(CapacityLevel(64))}};
   for (uint32_t seed = 1; seed <= 4; ++seed) {
     RandomLevelFile generated = RandomLevel(seed);
     levels.emplace_back("random " + std::to_string(seed), BuildLevelFile(generated.level, generated.layout));

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/expected_output.h"
+#include "testing/file_bytes.h"
+#include "testing/expected_output.h"
 #include "tests/map_dialect_check.h"
 #include "testing/level_builder.h"
 #include "testing/run_program.h"

@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "tests/expected_output.h"
+#include "testing/expected_output.h"
+#include "testing/file_bytes.h"
 #include "testing/level_builder.h"
 #include "testing/run_program.h"
 #include "testing/sample_level.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr char kFrame[] = "\n************ ERROR ************\n";
 
 // The sample level's world holds brushes 0 to 13 and the area portal 14;
 // brush 15 is the door of model 1.
@@ -41,10 +41,10 @@ TEST(KorvexEntities, MalformedEntityTextStopsBeforeTheOutputIsOpened) {
   const MalformedCase cases[] = {
       {"value on the next line", "{\n\"classname\"\n\"worldspawn\"\n}\n", "Line 1 is incomplete\n'\"worldspawn\"\n}\n'\n"},
       {"missing closing brace", "{\n\"classname\" \"worldspawn\"\n",
-       std::string(kFrame) + "ParseEntity: EOF without closing brace\n"},
-      {"stray text", "{\n}\nworldspawn\n", std::string(kFrame) + "ParseEntity: { not found\n"},
+       Framed("ParseEntity: EOF without closing brace")},
+      {"stray text", "{\n}\nworldspawn\n", Framed("ParseEntity: { not found")},
       {"include from outside", "$include ../secret.txt\n{\n}\n",
-       std::string(kFrame) +
+       std::string(kErrorFrame) +
            "PushScriptFile: refusing to include ../secret.txt: an included file must lie inside the working "
            "directory\n"},
   };

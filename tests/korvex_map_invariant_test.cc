@@ -6,12 +6,13 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "testing/file_bytes.h"
 #include "testing/level_builder.h"
 #include "testing/map_text.h"
+#include "testing/random.h"
 #include "testing/run_program.h"
 #include "testing/scratch_dir.h"
 #include "testing/text_mode.h"
@@ -22,7 +23,6 @@ constexpr int kModels = 6;
 constexpr int kBrushes = 480;
 constexpr int kPortalModel = 3;
 constexpr int kRotatingModel = 2;
-constexpr int32_t kAreaPortal = 0x8000;
 // Six significant digits on coordinates up to about 20000, and the snap.
 constexpr double kTolerance = 0.15;
 
@@ -46,8 +46,8 @@ class Generator {
  public:
   explicit Generator(uint32_t seed) : random_(seed) {}
 
-  double Uniform(double low, double high) { return low + (high - low) * (random_() / 4294967296.0); }
-  int Below(int count) { return static_cast<int>(random_() % static_cast<uint32_t>(count)); }
+  double Uniform(double low, double high) { return random_.Uniform(low, high); }
+  int Below(int count) { return random_.Below(count); }
 
   Vec3 Normal() {
     static const Vec3 kAxes[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1},
@@ -79,7 +79,7 @@ class Generator {
   }
 
  private:
-  std::mt19937 random_;
+  Random random_;
 };
 
 std::string NumberText(float value) {
@@ -138,7 +138,7 @@ GeneratedLevel Generate(uint32_t seed) {
       sides.push_back({static_cast<uint16_t>(level.AddPlane(generator.Normal(), generator.Distance())),
                        static_cast<int16_t>(texinfo)});
     }
-    level.AddBrush(sides, portal ? kAreaPortal | generator.Below(2) : 1 + generator.Below(2));
+    level.AddBrush(sides, portal ? PORTAL_CONTENTS_BIT | generator.Below(2) : 1 + generator.Below(2));
 
     // Most brushes are listed by their own model; some by the world as well
     // (they move silently), some by a second non-world model before their

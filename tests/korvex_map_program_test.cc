@@ -8,7 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "tests/expected_output.h"
+#include "testing/expected_output.h"
+#include "testing/file_bytes.h"
 #include "testing/level_builder.h"
 #include "testing/run_program.h"
 #include "testing/scratch_dir.h"
@@ -17,10 +18,8 @@
 namespace {
 
 constexpr char kPhases[] = "--- LoadBSPFile ---\n--- SetBrushModel ---\n";
-constexpr char kFrame[] = "\n************ ERROR ************\n";
 
 constexpr int32_t kSolid = 1;
-constexpr int32_t kAreaPortal = 0x8000;
 
 // Side lines of the planes the levels below use, with the floor projection
 // (s along +x, t along -y).
@@ -194,9 +193,9 @@ TEST(KorvexMap, HandsAreaPortalBrushesToPortalEntitiesInOrder) {
        [](TestLevel& level) {
          int west = level.AddPlane({-1, 0, 0}, 8);
          level.AddBrush({Side(0)});
-         level.AddBrush({Side(1)}, kAreaPortal | 2);
+         level.AddBrush({Side(1)}, PORTAL_CONTENTS_BIT | 2);
          level.AddBrush({Side(0)});
-         level.AddBrush({Side(west)}, kAreaPortal);
+         level.AddBrush({Side(west)}, PORTAL_CONTENTS_BIT);
          level.AddModel({0, 1, 2, 3});
          level.entities =
              "{\n\"classname\" \"worldspawn\"\n}\n"
@@ -212,8 +211,8 @@ TEST(KorvexMap, HandsAreaPortalBrushesToPortalEntitiesInOrder) {
        "Warning: areaportal style/number mismatch\n\n"},
       {"a portal brush of another model, and more portals than brushes",
        [](TestLevel& level) {
-         level.AddBrush({Side(1)}, kAreaPortal | kSolid);
-         level.AddBrush({Side(0)}, kAreaPortal | kSolid);
+         level.AddBrush({Side(1)}, PORTAL_CONTENTS_BIT | kSolid);
+         level.AddBrush({Side(0)}, PORTAL_CONTENTS_BIT | kSolid);
          level.AddModel({0});
          level.AddModel({1});
          level.entities =
@@ -232,7 +231,7 @@ TEST(KorvexMap, HandsAreaPortalBrushesToPortalEntitiesInOrder) {
        "Warning: areaportal style/number mismatch\nWarning: more areaportals than areaportal brushes\n\n"},
       {"a portal brush met twice is handed out twice",
        [](TestLevel& level) {
-         level.AddBrush({Side(0)}, kAreaPortal);
+         level.AddBrush({Side(0)}, PORTAL_CONTENTS_BIT);
          level.AddModel({0});
          level.entities =
              "{\n\"classname\" \"worldspawn\"\n}\n"
@@ -274,13 +273,13 @@ TEST(KorvexMap, ALevelThatFillsThePlaneTableStillGetsOriginBrushes) {
 TEST(KorvexMap, MoreThanTheAreaPortalLimitStopsTheRun) {
   TestLevel level = FloorLevel();
   std::vector<uint16_t> world;
-  for (int i = 0; i < 1025; ++i) world.push_back(static_cast<uint16_t>(level.AddBrush({Side(0)}, kAreaPortal)));
+  for (int i = 0; i < 1025; ++i) world.push_back(static_cast<uint16_t>(level.AddBrush({Side(0)}, PORTAL_CONTENTS_BIT)));
   level.AddModel(world);
   level.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
   MapRun run = RunKorvex(level);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.output,
-            std::string(kPhases) + "--- WriteMap ---\n" + kFrame + "WriteMap: more than 1024 areaportal brushes\n");
+            std::string(kPhases) + "--- WriteMap ---\n" + kErrorFrame + "WriteMap: more than 1024 areaportal brushes\n");
   EXPECT_FALSE(run.map_written) << "a stopped run left a partial map";
 }
 
@@ -324,7 +323,7 @@ TEST(KorvexMap, BadSideReferencesStopTheRunBeforeTheMapIsOpened) {
     WriteFileText(scratch.Path("out.map"), "earlier map\n");
     ProgramRun run = RunProgram(KorvexProgram(), {scratch.Path("level.bsp"), scratch.Path("out.map")});
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.output, std::string(kKorvexBanner) + kPhases + kFrame + test.message + "\n");
+    EXPECT_EQ(run.output, std::string(kKorvexBanner) + kPhases + kErrorFrame + test.message + "\n");
     EXPECT_EQ(ReadFileText(scratch.Path("out.map")), "earlier map\n");
   }
 }
@@ -340,7 +339,7 @@ TEST(KorvexMap, AMapFileThatCannotBeOpenedOrWrittenStopsTheRun) {
   std::string unopenable = scratch.Path("no/such/folder/out.map");
   ProgramRun run = RunProgram(KorvexProgram(), {scratch.Path("level.bsp"), unopenable});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.output, std::string(kKorvexBanner) + kPhases + kFrame + "Error opening " + unopenable + ": " +
+  EXPECT_EQ(run.output, std::string(kKorvexBanner) + kPhases + kErrorFrame + "Error opening " + unopenable + ": " +
                             std::strerror(ENOENT) + "\n");
 
   // A device that is always full takes the map and fails on the way out.
@@ -348,7 +347,7 @@ TEST(KorvexMap, AMapFileThatCannotBeOpenedOrWrittenStopsTheRun) {
   run = RunProgram(KorvexProgram(), {scratch.Path("level.bsp"), "/dev/full"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.output, std::string(kKorvexBanner) + kPhases + "--- WriteMap ---\nmodel 0:  0.000%\rmodel 0: 100.000%\n\n" +
-                            kFrame + "File write failure\n");
+                            kErrorFrame + "File write failure\n");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 
 #include <filesystem>
 
-#include "tests/expected_output.h"
+#include "testing/expected_output.h"
+#include "testing/file_bytes.h"
 #include "testing/level_builder.h"
 #include "testing/run_program.h"
 #include "testing/scratch_dir.h"
@@ -39,8 +40,7 @@ TEST(KorvexProgram, LevelThatFailsToLoadLeavesTheOutputUntouched) {
   WriteFileText(output, "earlier map\n");
   ProgramRun run = RunProgram(KorvexProgram(), {input, output});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.output, std::string(kKorvexBanner) + "--- LoadBSPFile ---\n\n************ ERROR ************\n" + input +
-                            " is version 37, not 38\n");
+  EXPECT_EQ(run.output, kKorvexBanner + std::string("--- LoadBSPFile ---\n") + Framed(input + " is version 37, not 38"));
   EXPECT_EQ(ReadFileText(output), "earlier map\n");
 }
 

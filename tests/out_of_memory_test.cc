@@ -23,6 +23,7 @@
 #include "level/level_write.h"
 #include "pellix/brush_side_remap.h"
 #include "pellix/texinfo_merge.h"
+#include "testing/file_bytes.h"
 #include "testing/captured_output.h"
 #include "testing/level_builder.h"
 #include "testing/open_descriptors.h"

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/expected_output.h"
+#include "testing/file_bytes.h"
 #include "testing/level_builder.h"
 #include "testing/run_program.h"
 #include "testing/sample_level.h"
@@ -19,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kWriteFailure[] = "\n************ ERROR ************\nFile write failure\n";
+const std::string kWriteFailure = Framed("File write failure");
 
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -115,7 +117,7 @@ TEST(OutputSafety, KorvexStoppingWhileWritingLeavesTheEarlierMap) {
   options.working_directory = scratch.path();
   ProgramRun run = RunProgram(KorvexProgram(), {"in.bsp", "out.map"}, options);
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_TRUE(EndsWith(run.output, "\n************ ERROR ************\nBaseWindingForPlane: no axis found\n"))
+  EXPECT_TRUE(EndsWith(run.output, Framed("BaseWindingForPlane: no axis found")))
       << run.output;
   EXPECT_EQ(ReadFileText(scratch.Path("out.map")), "earlier map\n");
   EXPECT_EQ(FilesIn(scratch.path()), (std::vector<std::string>{"in.bsp", "out.map"}));
@@ -135,8 +137,7 @@ TEST(OutputSafety, OutputIntoAMissingFolderNamesTheTarget) {
     std::string target = scratch.Path(test.output);
     ProgramRun run = RunProgram(test.program, {scratch.Path("in.bsp"), target});
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_TRUE(EndsWith(run.output, "\n************ ERROR ************\nError opening " + target + ": " +
-                                         std::strerror(ENOENT) + "\n"))
+    EXPECT_TRUE(EndsWith(run.output, Framed("Error opening " + target + ": " + std::strerror(ENOENT))))
         << run.output;
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "level/level_tables.h"
+#include "testing/file_bytes.h"
 #include "testing/extension_block_builder.h"
 #include "testing/level_builder.h"
 #include "testing/real_levels.h"

@@ -9,6 +9,8 @@
 
 #include "level/level_records.h"
 #include "level/level_tables.h"
+#include "testing/expected_output.h"
+#include "testing/file_bytes.h"
 #include "testing/level_builder.h"
 #include "testing/random_level.h"
 #include "testing/real_levels.h"
@@ -18,12 +20,6 @@
 #include "testing/target_path.h"
 
 namespace {
-
-constexpr char kBanner[] =
-    "pellix - anti bsp decompiling program version 0.9\n"
-    "\n"
-    "Keeps one texinfo per set of surface flags for the brush sides of a level.\n"
-    "Written by the pellix developers; free to use and share.\n";
 
 std::string Syntax(const std::string& program) {
   return "\nSyntax:\n   " + program +
@@ -90,7 +86,7 @@ TEST(PellixProgram, WrongArgumentCountPrintsBannerAndSyntax) {
     EXPECT_EQ(run.exit_status, exit_status);
     // The syntax line shows argv[0] as the program received it: RunProgram
     // names the program by its target path (on Windows a drive and backslashes).
-    EXPECT_EQ(run.output, kBanner + Syntax(TargetPath(PellixProgram())));
+    EXPECT_EQ(run.output, kPellixBanner + Syntax(TargetPath(PellixProgram())));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 1) << "a file was created";
   }
 }
@@ -152,7 +148,7 @@ TEST(PellixProgram, MergesTexinfosBySurfaceFlagsAndRemapsTheSides) {
 
     Protection result = Protect(BuildLevelFile(level));
     EXPECT_EQ(result.run.exit_status, 0);
-    EXPECT_EQ(result.run.output, kBanner + test.printed);
+    EXPECT_EQ(result.run.output, kPellixBanner + test.printed);
     ASSERT_FALSE(result.output.empty());
     EXPECT_EQ(SideTexinfos(result.output), test.expected_sides);
     ExpectOnlySideTexinfosChanged(result.input, result.output);
@@ -163,7 +159,7 @@ TEST(PellixProgram, DistinctFlagsLeaveTheSidesByteForByte) {
   TestLevel level = SampleLevel();
   for (size_t i = 0; i < level.texinfo.size(); ++i) level.texinfo[i].surface_flags = 1 << i;
   Protection result = Protect(BuildLevelFile(level));
-  EXPECT_EQ(result.run.output, kBanner + Report(6, 6));
+  EXPECT_EQ(result.run.output, kPellixBanner + Report(6, 6));
   EXPECT_EQ(LumpOf(result.output, LUMP_BRUSHSIDES), LumpOf(result.input, LUMP_BRUSHSIDES));
 }
 
@@ -183,7 +179,7 @@ TEST(PellixProgram, FacesAndTexinfoRecordsComeOutUnchanged) {
   level.lightdata = {1, 2, 3, 4, 5};
   level.SetClusterCount(2);
   Protection result = Protect(BuildLevelFile(level));
-  EXPECT_EQ(result.run.output, kBanner + Report(2, 6));
+  EXPECT_EQ(result.run.output, kPellixBanner + Report(2, 6));
   ExpectOnlySideTexinfosChanged(result.input, result.output);
   EXPECT_EQ(LumpRecordsOf<LevelFace>(result.output, LUMP_FACES)[5].texinfo, 5);
   EXPECT_EQ(LumpRecordsOf<LevelTexInfo>(result.output, LUMP_TEXINFO)[1].surface_value, 77);
@@ -215,14 +211,14 @@ TEST(PellixProgram, FailuresEndWithTheFramedMessageAndStatusOne) {
   ProgramRun load_failure = RunProgram(PellixProgram(), {broken, output});
   EXPECT_EQ(load_failure.exit_status, 1);
   EXPECT_EQ(load_failure.output,
-            kBanner + std::string("\n************ ERROR ************\n") + broken + " is version 37, not 38\n");
+            kPellixBanner + Framed(broken + " is version 37, not 38"));
   EXPECT_FALSE(std::filesystem::exists(output));
 
   std::string unopenable = scratch.Path("missing/out.bsp");
   ProgramRun open_failure = RunProgram(PellixProgram(), {good, unopenable});
   EXPECT_EQ(open_failure.exit_status, 1);
-  EXPECT_EQ(open_failure.output, kBanner + Report(2, 6) + "\n************ ERROR ************\nError opening " +
-                                     unopenable + ": " + std::strerror(ENOENT) + "\n");
+  EXPECT_EQ(open_failure.output,
+            kPellixBanner + Report(2, 6) + Framed("Error opening " + unopenable + ": " + std::strerror(ENOENT)));
 }
 
 // The properties that protection must keep on any level: it reports the
@@ -239,7 +235,7 @@ std::string ExpectProtectionProperties(const std::vector<uint8_t>& input) {
   std::vector<LevelTexInfo> records = LumpRecordsOf<LevelTexInfo>(input, LUMP_TEXINFO);
   std::set<int32_t> flag_sets;
   for (const LevelTexInfo& record : records) flag_sets.insert(record.surface_flags);
-  std::string head = kBanner + Report(static_cast<int>(flag_sets.size()), static_cast<int>(records.size()));
+  std::string head = kPellixBanner + Report(static_cast<int>(flag_sets.size()), static_cast<int>(records.size()));
   EXPECT_EQ(once.run.output.substr(0, head.size()), head);
   ExpectOnlySideTexinfosChanged(input, once.output);
 

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_level.h"
+#include "testing/capacity_level.h"
+#include "testing/file_bytes.h"
 #include "testing/level_builder.h"
 #include "testing/real_levels.h"
 #include "testing/run_program.h"
@@ -60,10 +61,10 @@ void ExpectSamePointsAfterProtection(const std::string& level_path) {
 
 TEST(ProtectedLevel, DecompilesToTheSamePointsAsTheOriginal) {
   ScratchDir scratch;
-  const std::pair<const char*, TestLevel> levels[] = {{"sample", SampleLevel()}, {"bench 1/8", BenchLevel(8)}};
+  const std::pair<const char*, TestLevel> levels[] = {{"sample", SampleLevel()}, {"capacity 1/8", CapacityLevel(8)}};
   for (const auto& [name, level] : levels) {
     SCOPED_TRACE(name);
-    std::string path = scratch.Path(std::string(name) == "sample" ? "sample.bsp" : "bench.bsp");
+    std::string path = scratch.Path(std::string(name) == "sample" ? "sample.bsp" : "capacity.bsp");
     WriteFileBytes(path, BuildLevelFile(level));
     ExpectSamePointsAfterProtection(path);
   }

@@ -17,16 +17,20 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# WINEDEBUG=-all keeps Wine's own diagnostics out of the programs' output;
-# the DLL overrides stop a new prefix from offering to install Mono and Gecko.
+# Target programs run through cmake/run_under_wine.sh, which keeps Wine's own
+# diagnostics out of the programs' output (WINEDEBUG=-all), stops a new prefix
+# from offering to install Mono and Gecko, and starts the prefix's wineserver
+# once for a whole test suite, detached from the tests' output pipes.
 find_program(KORVEX_WINE NAMES wine64 wine)
 if(NOT KORVEX_WINE)
   # Debian's wine64 package alone keeps its loader out of the search path.
   find_program(KORVEX_WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 endif()
-if(KORVEX_WINE AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+# A build folder configured before the wrapper existed holds the bare Wine
+# command in its cache; that is replaced, a command of the user's own is kept.
+if(KORVEX_WINE AND (NOT CMAKE_CROSSCOMPILING_EMULATOR OR CMAKE_CROSSCOMPILING_EMULATOR MATCHES "^env;WINEDEBUG=-all;"))
   set(KORVEX_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "Wine prefix for running the tests")
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      "env;WINEDEBUG=-all;WINEPREFIX=${KORVEX_WINEPREFIX};WINEDLLOVERRIDES=mscoree,mshtml=;${KORVEX_WINE}"
-      CACHE STRING "Runs target programs on the build host")
+      "sh;${CMAKE_CURRENT_LIST_DIR}/../run_under_wine.sh;${KORVEX_WINEPREFIX};${KORVEX_WINE}"
+      CACHE STRING "Runs target programs on the build host" FORCE)
 endif()

@@ -1,7 +1,9 @@
-#include "bench/bench_level.h"
+#include "testing/capacity_level.h"
 
 #include <cmath>
 #include <string>
+
+#include "testing/random.h"
 
 namespace {
 
@@ -9,56 +11,52 @@ constexpr int kFullBrushes = 8192;
 constexpr int kFullModels = 1024;
 constexpr int kFullTexinfo = 8192;
 constexpr int kFullEntities = 2048;
-constexpr int32_t kAreaPortal = 0x8000;
 
-// A small deterministic generator, so every run builds the same level.
-struct Sequence {
-  uint32_t state;
-  uint32_t Next() {
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-  }
-  float Between(float low, float high) { return low + (high - low) * static_cast<float>(Next() % 10000) / 10000.0f; }
-};
+// Single precision, as the level records hold values.
+float Between(Random& random, float low, float high) { return static_cast<float>(random.Uniform(low, high)); }
 
 Vec3 Normalized(Vec3 v) {
   float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   return {v.x / length, v.y / length, v.z / length};
 }
 
-void AddTexinfos(TestLevel& level, int count, Sequence& random) {
+void AddTexinfos(TestLevel& level, int count, Random& random) {
   static const int32_t kFlags[] = {0, 0, 0, 1, 2, 4, 8, 16, 32, 64, 128, 512, 1024};
   for (int i = 0; i < count; ++i) {
-    float angle = random.Between(0, 6.2831853f);
-    float s_scale = random.Between(0.25f, 2.0f);
-    float t_scale = random.Between(0.25f, 2.0f);
+    float angle = Between(random, 0, 6.2831853f);
+    float s_scale = Between(random, 0.25f, 2.0f);
+    float t_scale = Between(random, 0.25f, 2.0f);
     Vec3 s_axis{std::cos(angle) / s_scale, std::sin(angle) / s_scale, 0};
     Vec3 t_axis{std::sin(angle) / t_scale, -std::cos(angle) / t_scale, 0};
     if (i % 3 == 1) t_axis = {0, 0, -1 / t_scale};
-    level.AddTexInfo("bench/tex" + std::to_string(i % 97), s_axis, random.Between(-64, 64), t_axis,
-                     random.Between(-64, 64), kFlags[random.Next() % 13], static_cast<int32_t>(random.Next() % 4));
+    // One value per statement: the order of a call's arguments is unspecified.
+    float s_offset = Between(random, -64, 64);
+    float t_offset = Between(random, -64, 64);
+    int32_t flags = kFlags[random.Below(13)];
+    int32_t value = random.Below(4);
+    level.AddTexInfo("bench/tex" + std::to_string(i % 97), s_axis, s_offset, t_axis, t_offset, flags, value);
   }
 }
 
 // A box with two extra planes: one near-axial, one oblique through a corner.
-int AddBenchBrush(TestLevel& level, Vec3 mins, Vec3 maxs, int32_t contents, int texinfo_count, Sequence& random) {
-  auto pick = [&] { return static_cast<int16_t>(random.Next() % texinfo_count); };
+int AddBenchBrush(TestLevel& level, Vec3 mins, Vec3 maxs, int32_t contents, int texinfo_count, Random& random) {
+  auto pick = [&] { return static_cast<int16_t>(random.Below(texinfo_count)); };
   std::vector<LevelBrushSide> sides = level.AddBoxSides(mins, maxs, pick);
   auto side = [&](Vec3 normal, float distance) {
     sides.push_back({static_cast<uint16_t>(level.AddPlane(normal, distance)), pick()});
   };
-  Vec3 near_axial = Normalized({1, random.Between(0.001f, 0.05f), 0});
+  Vec3 near_axial = Normalized({1, Between(random, 0.001f, 0.05f), 0});
   side(near_axial, near_axial.x * maxs.x + near_axial.y * maxs.y);
-  Vec3 oblique = Normalized({random.Between(0.2f, 1), random.Between(0.2f, 1), random.Between(0.2f, 1)});
+  Vec3 oblique = Normalized({Between(random, 0.2f, 1), Between(random, 0.2f, 1), Between(random, 0.2f, 1)});
   side(oblique, oblique.x * maxs.x + oblique.y * maxs.y + oblique.z * maxs.z - 4);
   return level.AddBrush(sides, contents);
 }
 
 }  // namespace
 
-TestLevel BenchLevel(int divisor) {
+TestLevel CapacityLevel(int divisor) {
   TestLevel level;
-  Sequence random{12345};
+  Random random(12345);
   int brush_count = kFullBrushes / divisor;
   int model_count = kFullModels / divisor;
   int texinfo_count = kFullTexinfo / divisor;
@@ -76,8 +74,8 @@ TestLevel BenchLevel(int divisor) {
     float y = static_cast<float>(((b / 64) % 64) * 128 - 4096);
     float z = static_cast<float>((b / 4096) * 256);
     int step = world_brushes / portal_count;
-    int32_t contents = model == 0 && b % step == 7 && b / step < portal_count ? kAreaPortal : 1;
-    AddBenchBrush(level, {x, y, z}, {x + 64, y + random.Between(16, 96), z + 128}, contents, texinfo_count, random);
+    int32_t contents = model == 0 && b % step == 7 && b / step < portal_count ? PORTAL_CONTENTS_BIT : 1;
+    AddBenchBrush(level, {x, y, z}, {x + 64, y + Between(random, 16, 96), z + 128}, contents, texinfo_count, random);
     owned[model].push_back(static_cast<uint16_t>(b));
   }
   for (int m = 0; m < model_count; ++m) {

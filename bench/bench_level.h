@@ -1,8 +1,0 @@
-// Levels for the benchmark: the shape of a level at the format's capacity
-// (8192 brushes, 65536 brush sides, 1024 models, 8192 texinfo records, 2048
-// entities), or the same shape scaled down by a divisor.
-#pragma once
-
-#include "testing/level_builder.h"
-
-TestLevel BenchLevel(int divisor);

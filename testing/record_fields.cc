@@ -1,0 +1,121 @@
+#include "testing/record_fields.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "level/level_tables.h"
+
+namespace {
+
+const std::map<int, std::vector<int>>& FieldTable() {
+  static const std::map<int, std::vector<int>> table = {
+      {LUMP_PLANES, {4, 4, 4, 4, 4}},
+      {LUMP_VERTEXES, {4, 4, 4}},
+      {LUMP_NODES, {4, 4, 4, 2, 2, 2, 2, 2, 2, 2, 2}},
+      {LUMP_TEXINFO, {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, -32, 4}},
+      {LUMP_FACES, {2, 2, 4, 2, 2, -4, 4}},
+      {LUMP_LEAFS, {4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}},
+      {LUMP_LEAFFACES, {2}},
+      {LUMP_LEAFBRUSHES, {2}},
+      {LUMP_EDGES, {2, 2}},
+      {LUMP_SURFEDGES, {4}},
+      {LUMP_MODELS, {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}},
+      {LUMP_BRUSHES, {4, 4, 4}},
+      {LUMP_BRUSHSIDES, {2, 2}},
+      {LUMP_AREAS, {4, 4}},
+      {LUMP_AREAPORTALS, {4, 4}},
+  };
+  return table;
+}
+
+uint32_t HostValue(const uint8_t* host, int width) {
+  if (width == 4) {
+    uint32_t word;
+    std::memcpy(&word, host, 4);
+    return word;
+  }
+  uint16_t half;
+  std::memcpy(&half, host, 2);
+  return half;
+}
+
+void StoreHostValue(uint8_t* host, int width, uint32_t value) {
+  if (width == 4) {
+    std::memcpy(host, &value, 4);
+    return;
+  }
+  auto half = static_cast<uint16_t>(value);
+  std::memcpy(host, &half, 2);
+}
+
+size_t RecordSize(const std::vector<int>& widths) {
+  size_t size = 0;
+  for (int width : widths) size += static_cast<size_t>(std::abs(width));
+  return size;
+}
+
+}  // namespace
+
+const std::vector<int>& RecordFieldWidths(int lump_index) {
+  static const std::vector<int> none;
+  auto found = FieldTable().find(lump_index);
+  return found == FieldTable().end() ? none : found->second;
+}
+
+const std::vector<int>& RecordLumps() {
+  static const std::vector<int> lumps = [] {
+    std::vector<int> result;
+    for (const auto& [lump, widths] : FieldTable()) result.push_back(lump);
+    return result;
+  }();
+  return lumps;
+}
+
+std::vector<uint8_t> EncodeRecords(int lump_index, const void* records, size_t count, FieldOrder order) {
+  const std::vector<int>& widths = RecordFieldWidths(lump_index);
+  if (widths.empty()) throw std::invalid_argument("lump " + std::to_string(lump_index) + " holds no records");
+  std::vector<uint8_t> bytes;
+  bytes.reserve(RecordSize(widths) * count);
+  const auto* host = static_cast<const uint8_t*>(records);
+  for (size_t record = 0; record < count; ++record) {
+    for (int width : widths) {
+      if (width < 0) {
+        bytes.insert(bytes.end(), host, host + -width);
+        host += -width;
+        continue;
+      }
+      uint32_t value = HostValue(host, width);
+      for (int k = 0; k < width; ++k) {
+        int shift = order == FieldOrder::kLittleEndian ? k : width - 1 - k;
+        bytes.push_back(static_cast<uint8_t>(value >> (8 * shift)));
+      }
+      host += width;
+    }
+  }
+  return bytes;
+}
+
+void DecodeRecords(int lump_index, const std::vector<uint8_t>& bytes, void* records) {
+  const std::vector<int>& widths = RecordFieldWidths(lump_index);
+  if (widths.empty()) throw std::invalid_argument("lump " + std::to_string(lump_index) + " holds no records");
+  if (bytes.size() % RecordSize(widths) != 0) throw std::invalid_argument("a partial record");
+  auto* host = static_cast<uint8_t*>(records);
+  for (size_t at = 0; at < bytes.size();) {
+    for (int width : widths) {
+      if (width < 0) {
+        std::memcpy(host, &bytes[at], static_cast<size_t>(-width));
+        host += -width;
+        at += static_cast<size_t>(-width);
+        continue;
+      }
+      uint32_t value = 0;
+      for (int k = 0; k < width; ++k) value |= static_cast<uint32_t>(bytes[at + k]) << (8 * k);
+      StoreHostValue(host, width, value);
+      host += width;
+      at += static_cast<size_t>(width);
+    }
+  }
+}

@@ -1,0 +1,27 @@
+// The field widths of every record of a level file, written out here on their
+// own so that the bytes a test builds or expects never come from the level
+// library's byte-order conversion, the code under test.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Widths in bytes of a record's fields in file order; a negative width is a
+// run of bytes that is stored as it is (names, light styles). Empty for the
+// byte lumps (entity text, visibility, lighting, lump 16).
+const std::vector<int>& RecordFieldWidths(int lump_index);
+
+// The lumps that hold records rather than bytes, in index order.
+const std::vector<int>& RecordLumps();
+
+enum class FieldOrder { kLittleEndian, kBigEndian };
+
+// The bytes of count host-order records of a record lump, each field stored
+// in the given order (a level file is little-endian).
+std::vector<uint8_t> EncodeRecords(int lump_index, const void* records, size_t count,
+                                   FieldOrder order = FieldOrder::kLittleEndian);
+
+// The inverse: host-order records from the little-endian bytes of a record
+// lump. records must hold bytes.size() bytes.
+void DecodeRecords(int lump_index, const std::vector<uint8_t>& bytes, void* records);

@@ -1,0 +1,52 @@
+#include "testing/record_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "level/level_tables.h"
+#include "testing/level_builder.h"
+
+namespace {
+
+TEST(RecordFields, EveryRecordLumpIsCoveredToItsLastByte) {
+  EXPECT_EQ(RecordLumps().size(), 15u);
+  for (int lump = 0; lump < LEVEL_LUMP_COUNT; ++lump) {
+    LumpTable table = LumpTableFor(lump);
+    int covered = 0;
+    for (int width : RecordFieldWidths(lump)) covered += std::abs(width);
+    bool byte_lump = lump == LUMP_ENTITIES || lump == LUMP_VISIBILITY || lump == LUMP_LIGHTING ||
+                     lump == LUMP_RESERVED;
+    EXPECT_EQ(covered, byte_lump ? 0 : table.record_size) << table.name;
+  }
+}
+
+// Bytes written out by hand: the widths come from the format, not from the
+// table under test.
+TEST(RecordFields, EncodesEachFieldWithItsWidthInEitherOrder) {
+  LevelBrushSide side{0x1234, -2};
+  EXPECT_EQ(EncodeRecords(LUMP_BRUSHSIDES, &side, 1), (std::vector<uint8_t>{0x34, 0x12, 0xFE, 0xFF}));
+  EXPECT_EQ(EncodeRecords(LUMP_BRUSHSIDES, &side, 1, FieldOrder::kBigEndian),
+            (std::vector<uint8_t>{0x12, 0x34, 0xFF, 0xFE}));
+
+  LevelTexInfo info = TexInfoRecord("ab", {1, 0, 0}, 0, {0, 0, 0}, 0, 0x01020304, 0);
+  std::vector<uint8_t> bytes = EncodeRecords(LUMP_TEXINFO, &info, 1, FieldOrder::kBigEndian);
+  ASSERT_EQ(bytes.size(), 76u);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8_t>{0x3F, 0x80, 0, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 32, bytes.begin() + 36), (std::vector<uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(bytes[40], 'a') << "the name is stored as it is";
+  EXPECT_EQ(bytes[41], 'b');
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 72, bytes.end()), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST(RecordFields, DecodingGivesBackTheRecords) {
+  LevelFace faces[2] = {{1, -2, 70000, 5, -1, {1, 2, 3, 4}, -9}, {65535, 7, -1, -300, 12, {9, 8, 7, 6}, 1 << 30}};
+  std::vector<uint8_t> bytes = EncodeRecords(LUMP_FACES, faces, 2);
+  LevelFace decoded[2];
+  DecodeRecords(LUMP_FACES, bytes, decoded);
+  EXPECT_EQ(std::memcmp(decoded, faces, sizeof faces), 0);
+}
+
+}  // namespace

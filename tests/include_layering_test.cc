@@ -1,0 +1,130 @@
+// The layers of the tree, checked on its sources: every #include "..." of a
+// folder names a file that exists, in a folder that this folder may use.
+// Libraries are common, level, geometry and entities; korvex and pellix are
+// programs (each with the library of its own phases); the rest serve tests,
+// fuzzing and the benchmark.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using FolderSet = std::set<std::string>;
+
+// The folders each folder may include from, besides its own. Unit tests
+// beside the code (x_test.cc) may also use the test helpers in testing/.
+const std::map<std::string, FolderSet>& AllowedEdges() {
+  static const std::map<std::string, FolderSet> edges = {
+      {"common", {}},
+      {"level", {"common"}},
+      {"geometry", {"common"}},
+      {"entities", {"level", "common"}},
+      {"korvex", {"entities", "level", "geometry", "common"}},
+      {"pellix", {"level", "common"}},
+      {"testing", {"level", "common"}},
+      {"tests", {"testing", "korvex", "pellix", "entities", "level", "geometry", "common"}},
+      {"fuzz", {"korvex", "pellix", "entities", "level", "geometry", "common"}},
+      {"bench", {"testing", "common"}},
+  };
+  return edges;
+}
+
+const FolderSet kLibraries = {"common", "level", "geometry", "entities"};
+const FolderSet kPrograms = {"korvex", "pellix"};
+
+struct Include {
+  std::string file;  // relative to the source folder
+  int line;
+  std::string target;
+};
+
+bool IsSource(const fs::path& path) { return path.extension() == ".h" || path.extension() == ".cc"; }
+
+std::vector<Include> IncludesOf(const fs::path& root, const fs::path& file) {
+  static const std::regex include_line(R"re(^\s*#\s*include\s*"([^"]+)")re");
+  std::vector<Include> includes;
+  std::ifstream stream(file);
+  std::string text;
+  int line = 0;
+  while (std::getline(stream, text)) {
+    ++line;
+    std::smatch match;
+    if (std::regex_search(text, match, include_line)) {
+      includes.push_back({fs::relative(file, root).generic_string(), line, match[1]});
+    }
+  }
+  return includes;
+}
+
+std::vector<Include> IncludesOfTheTree() {
+  fs::path root = SOURCE_DIR;
+  std::vector<Include> includes;
+  for (const auto& [folder, allowed] : AllowedEdges()) {
+    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+      if (!entry.is_regular_file() || !IsSource(entry.path())) continue;
+      std::vector<Include> found = IncludesOf(root, entry.path());
+      includes.insert(includes.end(), found.begin(), found.end());
+    }
+  }
+  return includes;
+}
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.find('/')); }
+
+bool IsUnitTest(const std::string& file) {
+  return file.size() > 8 && file.compare(file.size() - 8, 8, "_test.cc") == 0;
+}
+
+TEST(IncludeLayering, EveryIncludeNamesAFileInAFolderThisFolderMayUse) {
+  std::vector<Include> includes = IncludesOfTheTree();
+  ASSERT_GT(includes.size(), 200u) << "the sources were not found under " << SOURCE_DIR;
+  for (const Include& include : includes) {
+    SCOPED_TRACE(include.file + ":" + std::to_string(include.line) + " includes " + include.target);
+    // A header the build generates is in the tree as its template.
+    fs::path target = fs::path(SOURCE_DIR) / include.target;
+    EXPECT_TRUE(fs::is_regular_file(target) || fs::is_regular_file(target.string() + ".in"))
+        << "no such file in the tree";
+    std::string from = FolderOf(include.file);
+    std::string to = FolderOf(include.target);
+    if (to == from || (to == "testing" && IsUnitTest(include.file))) continue;
+    const FolderSet& allowed = AllowedEdges().at(from);
+    EXPECT_TRUE(allowed.count(to) == 1) << from << " may not include from " << to;
+  }
+}
+
+FolderSet ReachableFrom(const std::string& folder) {
+  FolderSet reached;
+  std::vector<std::string> pending = {folder};
+  while (!pending.empty()) {
+    std::string next = pending.back();
+    pending.pop_back();
+    for (const std::string& to : AllowedEdges().at(next)) {
+      if (reached.insert(to).second) pending.push_back(to);
+    }
+  }
+  return reached;
+}
+
+// The table itself keeps the layers: libraries never reach a program, and
+// pellix needs only the level library and the runtime.
+TEST(IncludeLayering, TheTableKeepsLibrariesBelowProgramsAndPellixSmall) {
+  for (const std::string& library : kLibraries) {
+    for (const std::string& reached : ReachableFrom(library)) {
+      EXPECT_TRUE(kLibraries.count(reached) == 1) << library << " reaches " << reached;
+    }
+  }
+  EXPECT_EQ(ReachableFrom("pellix"), (FolderSet{"level", "common"}));
+  EXPECT_EQ(ReachableFrom("geometry"), (FolderSet{"common"}));
+  EXPECT_EQ(ReachableFrom("entities"), (FolderSet{"level", "common"}));
+  for (const std::string& program : kPrograms) EXPECT_EQ(ReachableFrom(program).count("testing"), 0u) << program;
+}
+
+}  // namespace
