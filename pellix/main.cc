@@ -7,8 +7,7 @@
 #include "common/command_line.h"
 #include "common/fatal_error.h"
 #include "common/message_stream.h"
-#include "common/native_path.h"
-#include "common/program_stop.h"
+#include "common/program_main.h"
 #include "common/program_version.h"
 #include "common/standard_output.h"
 #include "level/level_load.h"
@@ -97,21 +96,6 @@ int RunPellix(const std::vector<std::string>& arguments) {
   return 0;
 }
 
-// A fatal stop unwinds to here, after printing its message, and gives the
-// exit status.
-int RunCatchingStop(const std::vector<std::string>& arguments) {
-  try {
-    return RunPellix(arguments);
-  } catch (const ProgramStop& stop) {
-    return stop.status;
-  }
-}
-
 }  // namespace
 
-#ifdef _WIN32
-// The wide arguments hold any name; the narrow ones only the ANSI code page.
-int wmain(int argc, wchar_t** argv) { return RunCatchingStop(Utf8Arguments(argc, argv)); }
-#else
-int main(int argc, char** argv) { return RunCatchingStop(std::vector<std::string>(argv, argv + argc)); }
-#endif
+DEFINE_PROGRAM_MAIN(RunPellix)

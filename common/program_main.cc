@@ -1,0 +1,11 @@
+#include "common/program_main.h"
+
+#include "common/program_stop.h"
+
+int RunProgramBody(ProgramBody body, const std::vector<std::string>& arguments) {
+  try {
+    return body(arguments);
+  } catch (const ProgramStop& stop) {
+    return stop.status;
+  }
+}
