@@ -28,7 +28,13 @@ extern int32_t portals_written;  // func_areaportal entities handled so far
 extern std::array<LevelPlane, 6> origin_brush_planes;
 
 // Writes every entity of entity_table to map_file in format and the progress
-// to standard output. The level's references must have been checked. In the
-// standard format, a last line on standard output counts the sides whose
-// projection that format cannot hold, when there are any.
+// to standard output, starting from an empty portal list. A reference that
+// leads outside the level's tables ends the run naming the function that
+// followed it; CheckLevelReferences stops such a level before the map file
+// is made. In the standard format, a last line on standard output counts the
+// sides whose projection that format cannot hold, when there are any.
 void WriteMap(MapFormat format = MapFormat::kClassic);
+
+// Returns the portal list, its counters and the writer's own state to their
+// state at process start, for a process that decompiles more than one level.
+void ResetMapWriter();
