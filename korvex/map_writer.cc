@@ -22,7 +22,6 @@
 std::array<int32_t, MAX_PORTAL_BRUSHES> portal_brushes;
 int32_t num_portal_brushes = 0;
 int32_t portals_written = 0;
-std::array<LevelPlane, 6> origin_brush_planes;
 
 namespace {
 
@@ -61,11 +60,6 @@ int32_t ReadDecimalInteger(const char* text) {
   if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
   if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(value);
-}
-
-void StoreOriginBrushPlanes() {
-  const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-  for (int k = 0; k < 6; ++k) origin_brush_planes[k] = {normals[k], 16, 0};
 }
 
 // A func_areaportal entity is counted here, before its block, so its warnings
@@ -237,7 +231,6 @@ void WriteMap(MapFormat format) {
   writer.sides_not_held = 0;
   num_portal_brushes = 0;
   portals_written = 0;
-  StoreOriginBrushPlanes();
   GroupBrushesByModel();
   PrintProgress("--- WriteMap ---\n");
   for (int32_t e = 0; e < num_entities; ++e) {
@@ -261,7 +254,6 @@ void ResetMapWriter() {
   portal_brushes.fill(0);
   num_portal_brushes = 0;
   portals_written = 0;
-  origin_brush_planes.fill({});
   // Field by field: the grouping is too large for a temporary on the stack.
   writer.format = MapFormat::kClassic;
   writer.sides_not_held = 0;
