@@ -5,11 +5,11 @@
 #include <functional>
 #include <string>
 
+#include "entities/entity_table.h"
 #include "korvex/brush_model.h"
 #include "korvex/korvex_run.h"
 #include "korvex/level_check.h"
 #include "korvex/map_file.h"
-#include "entities/entity_table.h"
 #include "level/level_load.h"
 #include "testing/captured_output.h"
 #include "testing/level_builder.h"

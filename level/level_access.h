@@ -1,7 +1,6 @@
-// Checked lookups into the level tables for indices that come from the level
-// file. An index outside the records loaded stops the run, naming the caller,
-// so no code path can turn a bad index into a read of storage that holds no
-// record of this level, whatever ran before it.
+// Checked lookups into the level tables for indices read from the level file:
+// an index outside the records loaded stops the run naming the caller, so no
+// order of the phases can turn a bad index into a read outside the level.
 #pragma once
 
 #include <cstddef>

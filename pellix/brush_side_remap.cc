@@ -15,6 +15,7 @@ void RemapBrushSides() {
   for (int32_t s = 0; s < num_brush_sides; ++s) {
     LevelBrushSide& side = BrushSideAt(s, kCaller);
     int32_t t = side.texinfo;
+    // -1 (none) and values past the table name no record: the side keeps them.
     if (!IsTexinfoSlot(t)) continue;
     int32_t r = texinfo_representative[t];
     const LevelTexInfo& named = TexinfoSlotAt(t, kCaller);
