@@ -32,25 +32,29 @@ void LoadThreeOfEach() {
 struct Accessor {
   const char* name;
   std::function<int64_t(int64_t)> marker_at;
-  const char* records;  // how the stop names the table: "RECORD INDEX is outside the level's 3 RECORDS"
+  const char* stop;  // the message after "Caller: ", with %s for the index
 };
 
 const Accessor kAccessors[] = {
-    {"PlaneAt", [](int64_t i) { return static_cast<int64_t>(PlaneAt(i, "Caller").distance); }, "plane %s is outside the level's 3 planes"},
+    {"PlaneAt", [](int64_t i) { return static_cast<int64_t>(PlaneAt(i, "Caller").distance); },
+     "plane %s is outside the level's 3 planes"},
     {"TexinfoAt", [](int64_t i) { return int64_t{TexinfoAt(i, "Caller").surface_value}; },
      "texinfo %s is outside the level's 3 texinfo records"},
-    {"BrushAt", [](int64_t i) { return int64_t{BrushAt(i, "Caller").contents}; }, "brush %s is outside the level's 3 brushes"},
+    {"BrushAt", [](int64_t i) { return int64_t{BrushAt(i, "Caller").contents}; },
+     "brush %s is outside the level's 3 brushes"},
     {"BrushSideAt", [](int64_t i) { return int64_t{BrushSideAt(i, "Caller").texinfo}; },
      "brush side %s is outside the level's 3 brush sides"},
-    {"NodeAt", [](int64_t i) { return int64_t{NodeAt(i, "Caller").plane_index}; }, "node %s is outside the level's 3 nodes"},
-    {"LeafAt", [](int64_t i) { return int64_t{LeafAt(i, "Caller").contents}; }, "leaf %s is outside the level's 3 leafs"},
+    {"NodeAt", [](int64_t i) { return int64_t{NodeAt(i, "Caller").plane_index}; },
+     "node %s is outside the level's 3 nodes"},
+    {"LeafAt", [](int64_t i) { return int64_t{LeafAt(i, "Caller").contents}; },
+     "leaf %s is outside the level's 3 leafs"},
     {"LeafBrushAt", [](int64_t i) { return int64_t{LeafBrushAt(i, "Caller")}; },
      "leaf brush %s is outside the level's 3 leaf brushes"},
 };
 
-std::string Expected(const char* records, int64_t index) {
-  char text[200];
-  std::snprintf(text, sizeof text, records, std::to_string(index).c_str());
+std::string Expected(const char* stop, int64_t index) {
+  std::string text = stop;
+  text.replace(text.find("%s"), 2, std::to_string(index));
   return std::string(kFrame) + "Caller: " + text + "\n";
 }
 
@@ -64,7 +68,7 @@ TEST(LevelAccess, RecordsInUseAreFoundAndEveryOtherIndexStopsNamingTheCaller) {
     for (int64_t i = 0; i < 3; ++i) EXPECT_EQ(accessor.marker_at(i), i);
     for (int64_t index : outside) {
       SCOPED_TRACE(index);
-      EXPECT_EQ(StdoutOfStop([&] { accessor.marker_at(index); }), Expected(accessor.records, index));
+      EXPECT_EQ(StdoutOfStop([&] { accessor.marker_at(index); }), Expected(accessor.stop, index));
     }
   }
 }
