@@ -5,18 +5,23 @@
 namespace {
 // The streams themselves are looked up on each call: stdout is not a
 // constant, and tests point it elsewhere for a while.
-bool messages_to_standard_error = false;
-bool quiet = false;
+struct MessageSettings {
+  bool to_standard_error = false;
+  bool quiet = false;
+};
+MessageSettings settings;
 }  // namespace
 
-std::FILE* MessageStream() { return messages_to_standard_error ? stderr : stdout; }
+std::FILE* MessageStream() { return settings.to_standard_error ? stderr : stdout; }
 
-void SendMessagesToStandardError() { messages_to_standard_error = true; }
+void SendMessagesToStandardError() { settings.to_standard_error = true; }
 
-void SetQuiet(bool value) { quiet = value; }
+void SetQuiet(bool value) { settings.quiet = value; }
+
+void ResetMessageStream() { settings = MessageSettings{}; }
 
 void PrintProgress(const char* format, ...) {
-  if (quiet) return;
+  if (settings.quiet) return;
   va_list arguments;
   va_start(arguments, format);
   std::vfprintf(MessageStream(), format, arguments);
@@ -24,5 +29,5 @@ void PrintProgress(const char* format, ...) {
 }
 
 void FlushProgress() {
-  if (!quiet) std::fflush(MessageStream());
+  if (!settings.quiet) std::fflush(MessageStream());
 }

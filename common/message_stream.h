@@ -16,6 +16,9 @@ void SendMessagesToStandardError();
 // Quiet mode: progress is dropped from now on.
 void SetQuiet(bool quiet);
 
+// Standard output and progress shown again, as at process start.
+void ResetMessageStream();
+
 void PrintProgress(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Makes the progress printed so far visible at once (a line ending in a
 // carriage return is rewritten in place).

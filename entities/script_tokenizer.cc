@@ -14,13 +14,18 @@
 std::array<ScriptSource, MAX_INCLUDES> include_stack;
 // Before any text is started this is an empty slot, so reading yields nothing.
 ScriptSource* current_script = &include_stack[1];
-bool includes_refused = false;
 char current_token[TOKEN_BUFFER_SIZE];
 int32_t current_line;
-int32_t num_included_files;
-int64_t included_bytes;
 
 namespace {
+
+// What the run's "$include" directives may do, and what they have read so far.
+struct IncludeAccounting {
+  bool refused = false;
+  int32_t files = 0;
+  int64_t bytes = 0;
+};
+IncludeAccounting includes;
 
 constexpr char kMemoryScriptName[] = "memory buffer";
 constexpr char kIncludeDirective[] = "$include";
@@ -216,29 +221,31 @@ namespace {
 
 // Opens the file and counts it against the run's limits before its text is read.
 std::FILE* OpenWithinLimits(const char* name) {
-  if (num_included_files == MAX_INCLUDE_DIRECTIVES) {
+  if (includes.files == MAX_INCLUDE_DIRECTIVES) {
     FatalError("PushScriptFile: refusing to include %s: one run may include at most %i files (MAX_INCLUDE_DIRECTIVES)",
                name, MAX_INCLUDE_DIRECTIVES);
   }
   IncludedFile file = OpenIncludedFile(name);
   if (file.refused) RefuseOutsideFile(name);
   if (file.stream == nullptr) FatalError("Error opening %s: %s", name, std::strerror(file.error));
-  if (file.size > MAX_INCLUDED_BYTES - included_bytes) {
+  if (file.size > MAX_INCLUDED_BYTES - includes.bytes) {
     std::fclose(file.stream);
     FatalError("PushScriptFile: refusing to include %s: one run may include at most %lld bytes of text "
                "(MAX_INCLUDED_BYTES, 64 MiB)",
                name, static_cast<long long>(MAX_INCLUDED_BYTES));
   }
-  ++num_included_files;
-  included_bytes += file.size;
+  ++includes.files;
+  includes.bytes += file.size;
   return file.stream;
 }
 
 }  // namespace
 
+void SetIncludesRefused(bool refused) { includes.refused = refused; }
+
 void PushScriptFile(const char* name) {
   if (current_script == LastSlot()) FatalError("script file exceeded MAX_INCLUDES");
-  if (includes_refused) FatalError("PushScriptFile: refusing to include %s: includes are turned off", name);
+  if (includes.refused) FatalError("PushScriptFile: refusing to include %s: includes are turned off", name);
   if (LeavesTheWorkingDirectory(name)) RefuseOutsideFile(name);
   ScriptSource& entry = *(current_script + 1);
   entry.text = entry.cursor = entry.text_end = nullptr;
@@ -264,6 +271,5 @@ void ResetScriptTokenizer() {
   current_script = FirstSlot();
   std::memset(current_token, 0, sizeof current_token);
   current_line = 0;
-  num_included_files = 0;
-  included_bytes = 0;
+  includes = IncludeAccounting{};
 }

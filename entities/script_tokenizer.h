@@ -54,16 +54,13 @@ void PushScriptFile(const char* name);
 
 // When set, every "$include" ends the run with the refusal that names the file,
 // for levels whose author is not trusted with the files beside them.
-extern bool includes_refused;
-// Files included so far in this run and the bytes they held.
-extern int32_t num_included_files;
-extern int64_t included_bytes;
+void SetIncludesRefused(bool refused);
 
 // What NextToken returns once the current script has run out: false for the
 // text in memory, else the next token of the including script.
 bool FinishScript(bool may_cross_lines);
 
 // Releases any included files still open and returns every tokenizer variable
-// to its state at process start. Only harnesses that tokenize more than one
-// text in one process need it.
+// to its state at process start, includes allowed again. Only harnesses that
+// tokenize more than one text in one process need it.
 void ResetScriptTokenizer();

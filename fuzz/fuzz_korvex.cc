@@ -5,28 +5,13 @@
 #include <cstdint>
 
 #include "entities/entity_table.h"
-#include "entities/script_tokenizer.h"
 #include "fuzz/fuzz_support.h"
 #include "korvex/brush_model.h"
+#include "korvex/korvex_run.h"
 #include "korvex/level_check.h"
 #include "korvex/map_file.h"
 #include "korvex/map_writer.h"
 #include "level/level_load.h"
-#include "level/level_tables.h"
-
-namespace {
-
-void ResetKorvexState() {
-  ClearLevelTables();
-  ClearEntityTable();
-  ResetScriptTokenizer();
-  brush_model.fill(0);
-  num_portal_brushes = 0;
-  portals_written = 0;
-  map_file = nullptr;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SilenceStandardOutput();
@@ -46,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         WriteMap();
         CloseMapFile();
       },
-      ResetKorvexState);
+      ResetKorvexRun);
   return 0;
 }

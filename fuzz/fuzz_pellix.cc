@@ -5,9 +5,9 @@
 
 #include "fuzz/fuzz_support.h"
 #include "level/level_load.h"
-#include "level/level_tables.h"
 #include "level/level_write.h"
 #include "pellix/brush_side_remap.h"
+#include "pellix/pellix_run.h"
 #include "pellix/texinfo_merge.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -25,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         RemapBrushSides();
         WriteBSPFile(output.c_str());
       },
-      ClearLevelTables);
+      ResetPellixRun);
   return 0;
 }

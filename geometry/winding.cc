@@ -12,14 +12,18 @@
 
 namespace {
 
-// A second release is recognised by looking the winding up here, so storage
-// that was already given back is never read.
-std::array<Winding*, MAX_LIVE_WINDINGS> live_windings;
-int32_t num_live_windings = 0;
+// The windings made and not yet released. A second release is recognised by
+// looking the winding up here, so storage that was already given back is
+// never read.
+struct LiveWindings {
+  std::array<Winding*, MAX_LIVE_WINDINGS> windings{};
+  int32_t count = 0;
+};
+LiveWindings live_windings;
 
 int32_t LiveWindingSlot(const Winding* winding) {
-  for (int32_t slot = num_live_windings - 1; slot >= 0; --slot) {
-    if (live_windings[slot] == winding) return slot;
+  for (int32_t slot = live_windings.count - 1; slot >= 0; --slot) {
+    if (live_windings.windings[slot] == winding) return slot;
   }
   return -1;
 }
@@ -52,12 +56,12 @@ Winding* NewWinding(int32_t point_capacity) {
   if (point_capacity < 0 || size > std::numeric_limits<int32_t>::max()) {
     FatalError("NewWinding: cannot make a winding of %i points", point_capacity);
   }
-  if (num_live_windings == MAX_LIVE_WINDINGS) {
+  if (live_windings.count == MAX_LIVE_WINDINGS) {
     FatalError("NewWinding: more than %i windings alive", MAX_LIVE_WINDINGS);
   }
   auto* winding = static_cast<Winding*>(TrackedMalloc(static_cast<int32_t>(size)));
   std::memset(winding, 0, static_cast<size_t>(size));
-  live_windings[num_live_windings++] = winding;
+  live_windings.windings[live_windings.count++] = winding;
   return winding;
 }
 
@@ -66,9 +70,14 @@ void FreeWinding(Winding* winding) {
   if (slot < 0 || static_cast<uint32_t>(winding->point_count) == FREED_WINDING_MARKER) {
     FatalError("FreeWinding: freed a freed winding");
   }
-  live_windings[slot] = live_windings[--num_live_windings];
+  live_windings.windings[slot] = live_windings.windings[--live_windings.count];
   winding->point_count = static_cast<int32_t>(FREED_WINDING_MARKER);
   TrackedFree(winding);
+}
+
+void ReleaseLiveWindings() {
+  while (live_windings.count > 0) TrackedFree(live_windings.windings[--live_windings.count]);
+  live_windings = LiveWindings{};
 }
 
 Winding* BaseWindingForPlane(const Vec3& normal, float dist) {

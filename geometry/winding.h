@@ -29,6 +29,10 @@ Winding* NewWinding(int32_t point_capacity);
 // twice ends the run.
 void FreeWinding(Winding* winding);
 
+// Releases every winding still alive, such as one a stopped run was holding,
+// and forgets them all: the state at process start.
+void ReleaseLiveWindings();
+
 // The four corners of a square on the plane normal . p = dist, reaching 8192
 // units from its centre along each in-plane axis and running clockwise when
 // seen from the side the normal points to. The caller owns the result.

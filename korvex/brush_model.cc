@@ -4,33 +4,40 @@
 
 #include "common/fatal_error.h"
 #include "common/message_stream.h"
+#include "level/level_access.h"
 
 std::array<int32_t, MAX_MAP_BRUSHES> brush_model;
 int32_t current_model;
 
 namespace {
 
-// Each walk has its own number; a node marked with the current walk's number
-// has been entered before in this walk, so the tree has a cycle or a join.
-uint32_t walk_number = 0;
-std::array<uint32_t, MAX_MAP_NODES> node_walk_number;
-// Many nodes may share a leaf. A second visit in the same walk would find
-// every brush already owned by this model and warn about none of them, so it
-// is skipped: that keeps a walk linear in nodes, leafs and leaf brushes.
-std::array<uint32_t, MAX_MAP_LEAFS> leaf_walk_number;
+constexpr char kCaller[] = "SetBrushModel";
 
-// References still to visit. Every node is entered at most once per walk and
-// each entry adds one net reference, so the stack never exceeds this.
-std::array<int32_t, MAX_MAP_NODES + 1> pending;
+// What the tree walks keep between and during walks, beside brush_model.
+struct OwnershipWalk {
+  // Each walk has its own number; a node marked with the current walk's
+  // number has been entered before in this walk, so the tree has a cycle or
+  // a join.
+  uint32_t walk_number = 0;
+  std::array<uint32_t, MAX_MAP_NODES> node_walk_number{};
+  // Many nodes may share a leaf. A second visit in the same walk would find
+  // every brush already owned by this model and warn about none of them, so
+  // it is skipped: that keeps a walk linear in nodes, leafs and leaf brushes.
+  std::array<uint32_t, MAX_MAP_LEAFS> leaf_walk_number{};
+  // References still to visit. Every node is entered at most once per walk
+  // and each entry adds one net reference, so the stack never exceeds this.
+  std::array<int32_t, MAX_MAP_NODES + 1> pending{};
+};
+OwnershipWalk walk;
 
 void MarkLeafBrushes(int32_t leaf_index) {
-  if (leaf_index >= num_leafs) {
+  if (!IsLoadedIndex(leaf_index, num_leafs, leafs.size())) {
     FatalError("SetBrushModel: model %i reaches leaf %i, but the level has %i leafs", current_model, leaf_index,
                num_leafs);
   }
-  if (leaf_walk_number[leaf_index] == walk_number) return;
-  leaf_walk_number[leaf_index] = walk_number;
-  const LevelLeaf& leaf = leafs[leaf_index];
+  if (walk.leaf_walk_number[leaf_index] == walk.walk_number) return;
+  walk.leaf_walk_number[leaf_index] = walk.walk_number;
+  const LevelLeaf& leaf = LeafAt(leaf_index, kCaller);
   // An empty range reads nothing, wherever it starts.
   if (leaf.leaf_brush_count == 0) return;
   int32_t first = leaf.first_leaf_brush;
@@ -40,7 +47,7 @@ void MarkLeafBrushes(int32_t leaf_index) {
                current_model, leaf_index, first, end - 1, num_leaf_brushes);
   }
   for (int32_t k = first; k < end; ++k) {
-    int32_t brush = leafbrushes[k];
+    int32_t brush = LeafBrushAt(k, kCaller);
     if (brush >= MAX_MAP_BRUSHES) {
       FatalError("SetBrushModel: model %i, leaf %i names brush %i, beyond the limit of %i brushes",
                  current_model, leaf_index, brush, MAX_MAP_BRUSHES);
@@ -54,15 +61,15 @@ void MarkLeafBrushes(int32_t leaf_index) {
 }
 
 void EnterNode(int32_t node_index) {
-  if (node_index >= num_nodes) {
+  if (!IsLoadedIndex(node_index, num_nodes, nodes.size())) {
     FatalError("SetBrushModel: model %i reaches node %i, but the level has %i nodes", current_model, node_index,
                num_nodes);
   }
-  if (node_walk_number[node_index] == walk_number) {
+  if (walk.node_walk_number[node_index] == walk.walk_number) {
     FatalError("SetBrushModel: model %i reaches node %i twice; its tree is not a tree", current_model,
                node_index);
   }
-  node_walk_number[node_index] = walk_number;
+  walk.node_walk_number[node_index] = walk.walk_number;
 }
 
 }  // namespace
@@ -71,11 +78,12 @@ void EnterNode(int32_t node_index) {
 // degenerate tree as deep as the node table cannot exhaust the call stack.
 void MarkNodeBrushes(int32_t reference) {
   // After the number wraps, old marks would pass for the new walk's.
-  if (++walk_number == 0) {
-    node_walk_number.fill(0);
-    leaf_walk_number.fill(0);
-    walk_number = 1;
+  if (++walk.walk_number == 0) {
+    walk.node_walk_number.fill(0);
+    walk.leaf_walk_number.fill(0);
+    walk.walk_number = 1;
   }
+  std::array<int32_t, MAX_MAP_NODES + 1>& pending = walk.pending;
   int32_t pending_count = 0;
   pending[pending_count++] = reference;
   while (pending_count > 0) {
@@ -85,8 +93,9 @@ void MarkNodeBrushes(int32_t reference) {
       continue;
     }
     EnterNode(next);
-    pending[pending_count++] = nodes[next].children[1];
-    pending[pending_count++] = nodes[next].children[0];
+    const LevelNode& node = NodeAt(next, kCaller);
+    pending[pending_count++] = node.children[1];
+    pending[pending_count++] = node.children[0];
   }
 }
 
@@ -95,4 +104,14 @@ void SetBrushModel() {
     current_model = model;
     MarkNodeBrushes(models[model].root_node);
   }
+}
+
+void ResetBrushOwnership() {
+  brush_model.fill(0);
+  current_model = 0;
+  // Field by field: the walk is too large for a temporary on the stack.
+  walk.walk_number = 0;
+  walk.node_walk_number.fill(0);
+  walk.leaf_walk_number.fill(0);
+  walk.pending.fill(0);
 }

@@ -14,6 +14,10 @@ extern int32_t current_model;
 // owns it. Bad references and cycles end the run with a message.
 void SetBrushModel();
 
+// Returns brush_model, current_model and the walks' own marks to their state
+// at process start, for a process that decompiles more than one level.
+void ResetBrushOwnership();
+
 // Marks the brushes under one node or leaf reference (a negative reference v
 // names leaf -1 - v) as belonging to current_model.
 void MarkNodeBrushes(int32_t reference);

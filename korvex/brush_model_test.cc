@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "korvex/korvex_run.h"
 #include "testing/captured_output.h"
 #include "testing/expected_output.h"
 #include "testing/level_builder.h"
@@ -12,10 +13,7 @@ namespace {
 // Builds the ownership inputs straight into the level tables.
 class BrushOwnership : public testing::Test {
  protected:
-  void SetUp() override {
-    ClearLevelTables();
-    brush_model.fill(0);
-  }
+  void SetUp() override { ResetKorvexRun(); }
   static int AddLeaf(std::initializer_list<uint16_t> brush_numbers) {
     LevelLeaf& leaf = leafs[num_leafs];
     leaf.first_leaf_brush = static_cast<uint16_t>(num_leaf_brushes);

@@ -127,7 +127,7 @@ int RunKorvex(const std::vector<std::string>& arguments) {
   const std::string& output = command_line.names[1];
   SetQuiet(command_line.Has("--quiet"));
   if (IsStandardOutputName(output.c_str())) SendMessagesToStandardError();
-  includes_refused = command_line.Has("--no-include");
+  SetIncludesRefused(command_line.Has("--no-include"));
   Decompile(command_line.names[0], output, format);
   return 0;
 }

@@ -19,3 +19,5 @@ void CloseMapFile() {
   map_file = nullptr;
   FinishOutput(finished);
 }
+
+void ForgetMapFile() { map_file = nullptr; }

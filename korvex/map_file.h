@@ -14,3 +14,7 @@ void OpenMapFile(const char* path);
 // Finishes map_file and puts it in place; a write that failed on the way ends
 // the run with "File write failure" instead of a finished run.
 void CloseMapFile();
+
+// Forgets the stream of a run that stopped while it was open: the stop
+// closed it and removed its file.
+void ForgetMapFile();

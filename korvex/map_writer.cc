@@ -16,24 +16,33 @@
 #include "korvex/exact_side_points.h"
 #include "korvex/standard_texture.h"
 #include "korvex/valve220_texture.h"
+#include "level/level_access.h"
 #include "level/level_tables.h"
 
 std::array<int32_t, MAX_PORTAL_BRUSHES> portal_brushes;
 int32_t num_portal_brushes = 0;
 int32_t portals_written = 0;
-std::array<LevelPlane, 6> origin_brush_planes;
 
 namespace {
 
 constexpr int32_t NO_MODEL = -1;
 
-// The dialect of this run, and the sides whose projection the standard
-// dialect could only approximate.
-struct DialectState {
+constexpr char kCaller[] = "WriteMap";
+
+// What one WriteMap keeps beside the portal list.
+struct MapWriterState {
+  // The dialect of this run, and the sides whose projection the standard
+  // dialect could only approximate.
   MapFormat format = MapFormat::kClassic;
   int32_t sides_not_held = 0;
+  // The brushes of each model, each group in brush-table order, so that a
+  // model's pass visits only its own brushes: with a thousand brush models
+  // the cost stays linear in the size of the level. Group m is
+  // model_brushes[model_brushes_start[m]] up to model_brushes_start[m + 1].
+  std::array<int32_t, MAX_MAP_MODELS + 1> model_brushes_start{};
+  std::array<int32_t, MAX_MAP_BRUSHES> model_brushes{};
 };
-DialectState dialect;
+MapWriterState writer;
 
 // How one entity is written: recomputed for every entity.
 struct EntityClass {
@@ -51,11 +60,6 @@ int32_t ReadDecimalInteger(const char* text) {
   if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
   if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(value);
-}
-
-void StoreOriginBrushPlanes() {
-  const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-  for (int k = 0; k < 6; ++k) origin_brush_planes[k] = {normals[k], 16, 0};
 }
 
 // A func_areaportal entity is counted here, before its block, so its warnings
@@ -99,8 +103,8 @@ EntityClass ClassifyEntity(const Entity& entity, int32_t entity_index) {
 // so the dialects that compilers read give their own: none for standard, 220
 // first for valve220.
 void WritePairs(const Entity& entity, const EntityClass& entity_class, bool world) {
-  bool own_map_version = world && dialect.format != MapFormat::kClassic;
-  if (own_map_version && dialect.format == MapFormat::kValve220) std::fputs("\"mapversion\" \"220\"\n", map_file);
+  bool own_map_version = world && writer.format != MapFormat::kClassic;
+  if (own_map_version && writer.format == MapFormat::kValve220) std::fputs("\"mapversion\" \"220\"\n", map_file);
   for (const EntityPair* pair = entity.pairs; pair != nullptr; pair = pair->next_pair) {
     const char* key = pair->key_text;
     if (own_map_version && std::strcmp(key, "mapversion") == 0) continue;
@@ -114,12 +118,12 @@ void WritePairs(const Entity& entity, const EntityClass& entity_class, bool worl
 
 void WriteBrushBlock(int32_t brush_index, int32_t contents, const Vec3& origin) {
   std::fputs("{\n", map_file);
-  const LevelBrush& brush = brushes[brush_index];
+  const LevelBrush& brush = BrushAt(brush_index, kCaller);
   int64_t end = int64_t{brush.first_side} + brush.side_count;
   for (int64_t s = brush.first_side; s < end; ++s) {
-    const LevelBrushSide& side = brushsides[s];
-    const LevelPlane* plane = &planes[side.plane_index];
-    switch (dialect.format) {
+    const LevelBrushSide& side = BrushSideAt(s, kCaller);
+    const LevelPlane* plane = &PlaneAt(side.plane_index, kCaller);
+    switch (writer.format) {
       case MapFormat::kClassic:
         WriteSidePoints(plane, &origin);
         WriteSideTexture(side.texinfo, contents, side.plane_index);
@@ -130,7 +134,7 @@ void WriteBrushBlock(int32_t brush_index, int32_t contents, const Vec3& origin) 
         // The base axes a compiler takes are those of the plane it rebuilds.
         double face_normal[3];
         CompilerNormalOf(points, face_normal);
-        if (!WriteStandardSideTexture(side.texinfo, contents, face_normal, origin)) ++dialect.sides_not_held;
+        if (!WriteStandardSideTexture(side.texinfo, contents, face_normal, origin)) ++writer.sides_not_held;
         break;
       }
       case MapFormat::kValve220:
@@ -153,35 +157,31 @@ void CollectPortalBrush(int32_t brush_index, int32_t model_number) {
   portal_brushes[num_portal_brushes++] = brush_index;
 }
 
-// The brushes of each model, each group in brush-table order, so that a
-// model's pass visits only its own brushes: with a thousand brush models the
-// cost stays linear in the size of the level. The owners come from
-// brush_model, which holds only numbers of loaded models (or 0 when there are
-// none), so a group past them is empty.
-std::array<int32_t, MAX_MAP_MODELS + 1> model_brushes_start;
-std::array<int32_t, MAX_MAP_BRUSHES> model_brushes;
-
+// The owners come from brush_model, which holds only numbers of loaded models
+// (or 0 when there are none), so a group past them is empty.
 void GroupBrushesByModel() {
+  std::array<int32_t, MAX_MAP_MODELS + 1>& model_brushes_start = writer.model_brushes_start;
   model_brushes_start.fill(0);
   for (int32_t i = 0; i < num_brushes; ++i) ++model_brushes_start[brush_model[i] + 1];
   for (int32_t m = 0; m < MAX_MAP_MODELS; ++m) model_brushes_start[m + 1] += model_brushes_start[m];
   std::array<int32_t, MAX_MAP_MODELS> next;
   std::copy(model_brushes_start.begin(), model_brushes_start.end() - 1, next.begin());
-  for (int32_t i = 0; i < num_brushes; ++i) model_brushes[next[brush_model[i]]++] = i;
+  for (int32_t i = 0; i < num_brushes; ++i) writer.model_brushes[next[brush_model[i]]++] = i;
 }
 
 void WriteModelBrushes(const EntityClass& entity_class) {
   int32_t m = entity_class.model_number;
   bool grouped = m >= 0 && m < MAX_MAP_MODELS;
-  int32_t first = grouped ? model_brushes_start[m] : 0;
-  int32_t end = grouped ? model_brushes_start[m + 1] : 0;
+  int32_t first = grouped ? writer.model_brushes_start[m] : 0;
+  int32_t end = grouped ? writer.model_brushes_start[m + 1] : 0;
   for (int32_t k = first; k < end; ++k) {
-    int32_t i = model_brushes[k];
-    if (IsAreaPortalBrush(brushes[i])) {
+    int32_t i = writer.model_brushes[k];
+    const LevelBrush& brush = BrushAt(i, kCaller);
+    if (IsAreaPortalBrush(brush)) {
       CollectPortalBrush(i, m);
       continue;
     }
-    WriteBrushBlock(i, brushes[i].contents, entity_class.origin);
+    WriteBrushBlock(i, brush.contents, entity_class.origin);
     // The index in the whole brush table, so the running value stays below 100.
     if (m == 0) PrintProgress("model %i: %6.3f%%\r", m, static_cast<double>(i) / num_brushes * 100);
     FlushProgress();
@@ -198,7 +198,7 @@ void WriteModelBrushes(const EntityClass& entity_class) {
 void WriteAreaPortalBrush(const EntityClass& entity_class) {
   if (portals_written < num_portal_brushes) {
     int32_t b = portal_brushes[portals_written];
-    WriteBrushBlock(b, brushes[b].contents & ~PORTAL_CONTENTS_BIT, entity_class.origin);
+    WriteBrushBlock(b, BrushAt(b, kCaller).contents & ~PORTAL_CONTENTS_BIT, entity_class.origin);
   }
   ++portals_written;
 }
@@ -206,7 +206,7 @@ void WriteAreaPortalBrush(const EntityClass& entity_class) {
 void WriteOriginBrush(const EntityClass& entity_class) {
   std::fputs("{\n", map_file);
   for (const LevelPlane& plane : origin_brush_planes) {
-    switch (dialect.format) {
+    switch (writer.format) {
       case MapFormat::kClassic:
         WriteSidePoints(&plane, &entity_class.origin);
         std::fputs("e1u1/origin 0 0 0 1 1\n", map_file);
@@ -227,8 +227,10 @@ void WriteOriginBrush(const EntityClass& entity_class) {
 }  // namespace
 
 void WriteMap(MapFormat format) {
-  dialect = {format, 0};
-  StoreOriginBrushPlanes();
+  writer.format = format;
+  writer.sides_not_held = 0;
+  num_portal_brushes = 0;
+  portals_written = 0;
   GroupBrushesByModel();
   PrintProgress("--- WriteMap ---\n");
   for (int32_t e = 0; e < num_entities; ++e) {
@@ -241,9 +243,20 @@ void WriteMap(MapFormat format) {
     if (entity_class.rotating) WriteOriginBrush(entity_class);
     std::fputs("}\n", map_file);
   }
-  if (dialect.sides_not_held != 0) {
+  if (writer.sides_not_held != 0) {
     std::fprintf(MessageStream(),
                  "Warning: the standard format cannot hold the texture projection of %i sides; --format valve220 can\n",
-                 dialect.sides_not_held);
+                 writer.sides_not_held);
   }
+}
+
+void ResetMapWriter() {
+  portal_brushes.fill(0);
+  num_portal_brushes = 0;
+  portals_written = 0;
+  // Field by field: the grouping is too large for a temporary on the stack.
+  writer.format = MapFormat::kClassic;
+  writer.sides_not_held = 0;
+  writer.model_brushes_start.fill(0);
+  writer.model_brushes.fill(0);
 }

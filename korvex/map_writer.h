@@ -24,10 +24,23 @@ extern int32_t portals_written;  // func_areaportal entities handled so far
 // The six faces of the 32-unit cube around (0, 0, 0) that becomes a rotating
 // entity's origin brush once moved by its origin. They are kept apart from the
 // level's plane table, so a level that fills that table still decompiles.
-extern std::array<LevelPlane, 6> origin_brush_planes;
+inline constexpr std::array<LevelPlane, 6> origin_brush_planes = {{
+    {{1, 0, 0}, 16, 0},
+    {{-1, 0, 0}, 16, 0},
+    {{0, 1, 0}, 16, 0},
+    {{0, -1, 0}, 16, 0},
+    {{0, 0, 1}, 16, 0},
+    {{0, 0, -1}, 16, 0},
+}};
 
 // Writes every entity of entity_table to map_file in format and the progress
-// to standard output. The level's references must have been checked. In the
-// standard format, a last line on standard output counts the sides whose
-// projection that format cannot hold, when there are any.
+// to standard output, starting from an empty portal list. A reference that
+// leads outside the level's tables ends the run naming the function that
+// followed it; CheckLevelReferences stops such a level before the map file
+// is made. In the standard format, a last line on standard output counts the
+// sides whose projection that format cannot hold, when there are any.
 void WriteMap(MapFormat format = MapFormat::kClassic);
+
+// Returns the portal list, its counters and the writer's own state to their
+// state at process start, for a process that decompiles more than one level.
+void ResetMapWriter();

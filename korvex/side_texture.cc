@@ -8,7 +8,7 @@
 #include "korvex/map_line.h"
 #include "korvex/texture_axes.h"
 #include "korvex/texture_line_parts.h"
-#include "level/level_tables.h"
+#include "level/level_access.h"
 
 namespace {
 
@@ -78,8 +78,8 @@ DesignerFields RecoverFields(const LevelTexInfo& projection, const LevelPlane& p
 }  // namespace
 
 void WriteSideTexture(int32_t texinfo_index, int32_t contents, int32_t plane_index) {
-  const LevelTexInfo& projection = texinfo[texinfo_index == -1 ? 0 : texinfo_index];
-  DesignerFields fields = RecoverFields(projection, planes[plane_index]);
+  const LevelTexInfo& projection = SideTexinfoAt(texinfo_index, "WriteSideTexture");
+  DesignerFields fields = RecoverFields(projection, PlaneAt(plane_index, "WriteSideTexture"));
 
   // "%.32s %g %g %g %g %g", then " %i %i %i" unless the surface is plain.
   MapLine line;

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 // Writes the texture part of a side line to map_file and ends the line.
-// texinfo_index -1 takes every value from the first projection record. The
-// indices must already have been checked against the level's tables.
+// texinfo_index -1 takes every value from the first projection record. An
+// index outside the level's tables ends the run naming this function.
 //
 // A projection row of zero length, or with a component that is not a finite
 // number, has no scale or angle of its own. Such a row is written with scale

@@ -8,7 +8,7 @@
 #include "korvex/map_line.h"
 #include "korvex/texture_axes.h"
 #include "korvex/texture_line_parts.h"
-#include "level/level_tables.h"
+#include "level/level_access.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ StandardFields RecoverStandardFields(const LevelTexInfo& projection, const doubl
 
 bool WriteStandardSideTexture(int32_t texinfo_index, int32_t contents, const double (&face_normal)[3],
                               const Vec3& origin) {
-  const LevelTexInfo& projection = texinfo[texinfo_index == -1 ? 0 : texinfo_index];
+  const LevelTexInfo& projection = SideTexinfoAt(texinfo_index, "WriteStandardSideTexture");
   StandardFields fields = RecoverStandardFields(projection, face_normal, origin);
   MapLine line;
   AppendTextureName(line, projection);

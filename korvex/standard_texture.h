@@ -29,7 +29,8 @@ StandardFields RecoverStandardFields(const LevelTexInfo& projection, const doubl
                                      const Vec3& origin);
 
 // Writes the texture part of a side line to map_file and ends the line;
-// returns the fields' held. The index must already have been checked.
+// returns the fields' held. An index outside the level's texinfo records
+// ends the run naming this function.
 bool WriteStandardSideTexture(int32_t texinfo_index, int32_t contents, const double (&face_normal)[3],
                               const Vec3& origin);
 

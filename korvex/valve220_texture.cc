@@ -10,6 +10,7 @@
 #include "korvex/map_line.h"
 #include "korvex/texture_axes.h"
 #include "korvex/texture_line_parts.h"
+#include "level/level_access.h"
 #include "level/level_tables.h"
 
 namespace {
@@ -75,6 +76,8 @@ struct RecordText {
 };
 RecordText* record_texts = nullptr;
 
+constexpr char kCaller[] = "WriteValve220SideTexture";
+
 uint8_t AxisText(char* out, const double (&axis)[3]) {
   char* end = out;
   for (double component : axis) {
@@ -111,11 +114,11 @@ const RecordText* TextOfRecord(int32_t record, const LevelTexInfo& projection, c
 }  // namespace
 
 void WriteValve220SideTexture(int32_t texinfo_index, int32_t contents, int32_t plane_index, const Vec3& origin) {
-  const LevelTexInfo& projection = texinfo[texinfo_index == -1 ? 0 : texinfo_index];
+  const LevelTexInfo& projection = SideTexinfoAt(texinfo_index, kCaller);
   auto base_axis = [plane_index](bool s_row) {
     Vec3 s_base;
     Vec3 t_base;
-    ChooseTextureAxes(planes[plane_index], s_base, t_base);
+    ChooseTextureAxes(PlaneAt(plane_index, kCaller), s_base, t_base);
     return s_row ? s_base : t_base;
   };
   Row u = RowOf(projection.s_axis, projection.s_offset, origin, [&] { return base_axis(true); });
@@ -157,4 +160,9 @@ void WriteValve220OriginTexture(const LevelPlane& plane) {
   AppendRow(line, {t_base.x, t_base.y, t_base.z}, 0);
   line.Text(" 0 1 1 16777216 0 0\n", 20);
   line.WriteTo(map_file);
+}
+
+void ReleaseValve220RecordTexts() {
+  TrackedFree(record_texts);
+  record_texts = nullptr;
 }

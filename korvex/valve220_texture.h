@@ -13,9 +13,14 @@
 // the line. The u row is the stored s row, the v row the stored t row; the
 // offsets move with a brush moved by origin. A row of zero length, or with a
 // component that is not a finite number, is written as the side's base axis
-// with scale 1. The indices must already have been checked.
+// with scale 1. An index outside the level's tables ends the run naming this
+// function.
 void WriteValve220SideTexture(int32_t texinfo_index, int32_t contents, int32_t plane_index, const Vec3& origin);
 
 // The texture part of a generated origin brush's side on plane, line end
 // included: the base axes at scale 1.
 void WriteValve220OriginTexture(const LevelPlane& plane);
+
+// Releases the text kept for each projection record, for a process that
+// decompiles more than one level.
+void ReleaseValve220RecordTexts();

@@ -34,19 +34,21 @@ constexpr int kWriteOrder[LEVEL_LUMP_COUNT] = {
 };
 
 // The directory being built and the file being written, for one call.
-LevelHeader writer_header;
-std::FILE* output_stream = nullptr;
+struct LevelWriter {
+  LevelHeader header{};
+  std::FILE* stream = nullptr;
+};
 
 int32_t PaddedLength(int32_t length) { return (length + 3) & ~3; }
 
 // Offsets come from the stream position, so the directory always describes
 // what was really written.
 template <typename Order>
-void AppendLump(int lump_index, const void* data, int32_t length) {
-  LumpEntry& entry = writer_header.lumps[lump_index];
-  entry.offset = Order::Int32(static_cast<int32_t>(std::ftell(output_stream)));
+void AppendLump(LevelWriter& writer, int lump_index, const void* data, int32_t length) {
+  LumpEntry& entry = writer.header.lumps[lump_index];
+  entry.offset = Order::Int32(static_cast<int32_t>(std::ftell(writer.stream)));
   entry.length = Order::Int32(length);
-  WriteExactly(output_stream, data, PaddedLength(length));
+  WriteExactly(writer.stream, data, PaddedLength(length));
 }
 
 int32_t WrittenLength(int lump_index) {
@@ -59,13 +61,13 @@ int32_t WrittenLength(int lump_index) {
 // lumps, which always end at a multiple of four. An extension block moves to
 // this position, so its entries' file offsets move with it; a block whose data
 // lies partly outside it cannot move and is dropped.
-void AppendTrailingBytes(const char* path) {
+void AppendTrailingBytes(std::FILE* stream, const char* path) {
   if (trailing_bytes.length == 0) return;
   TrailingLayout layout = ExamineTrailingBytes(trailing_bytes.bytes, trailing_bytes.length, trailing_bytes.file_offset);
   char* block = trailing_bytes.bytes + layout.block_start;
   switch (layout.shape) {
     case TrailingShape::kPlainBytes:
-      WriteExactly(output_stream, trailing_bytes.bytes, trailing_bytes.length);
+      WriteExactly(stream, trailing_bytes.bytes, trailing_bytes.length);
       return;
     case TrailingShape::kUnmovableExtension: {
       std::string_view name = ExtensionName(block, layout.outside_entry);
@@ -75,12 +77,12 @@ void AppendTrailingBytes(const char* path) {
     }
     case TrailingShape::kExtensionBlock: {
       int32_t block_length = trailing_bytes.length - layout.block_start;
-      int64_t position = std::ftell(output_stream);
+      int64_t position = std::ftell(stream);
       if (position + block_length > INT32_MAX) {
         FatalError("WriteBSPFile: %s would grow past 2 GiB with its extension block", path);
       }
       MoveExtensionOffsets(block, static_cast<int32_t>(position - (trailing_bytes.file_offset + layout.block_start)));
-      WriteExactly(output_stream, block, block_length);
+      WriteExactly(stream, block, block_length);
       return;
     }
   }
@@ -89,40 +91,34 @@ void AppendTrailingBytes(const char* path) {
 // Buffered data reaches the file only when the stream is flushed, so a full
 // disk or a device that refuses data shows up here and at the close rather
 // than in the writes; a stream that cannot seek cannot get its directory.
-void RewindForTheDirectory(const char* path) {
-  if (std::fflush(output_stream) != 0) FatalError("File write failure");
-  if (std::fseek(output_stream, 0, SEEK_SET) != 0) {
+void RewindForTheDirectory(std::FILE* stream, const char* path) {
+  if (std::fflush(stream) != 0) FatalError("File write failure");
+  if (std::fseek(stream, 0, SEEK_SET) != 0) {
     FatalError("WriteBSPFile: cannot seek back to the start of %s: %s", path, std::strerror(errno));
   }
-}
-
-// The finished file takes the target's place only now; a run that stops
-// before leaves the target as it was.
-void CloseOutput() {
-  std::FILE* stream = output_stream;
-  output_stream = nullptr;
-  FinishOutput(stream);
 }
 
 }  // namespace
 
 template <typename Order>
 void WriteBSPFileWith(const char* path) {
-  writer_header = {};
+  LevelWriter writer;
   ConvertLevelByteOrderWith<Order>(true);
-  writer_header.magic = Order::Int32(LEVEL_MAGIC);
-  writer_header.version = Order::Int32(LEVEL_VERSION);
+  writer.header.magic = Order::Int32(LEVEL_MAGIC);
+  writer.header.version = Order::Int32(LEVEL_VERSION);
 
-  output_stream = BeginOutput(path, "wb");
+  writer.stream = BeginOutput(path, "wb");
   // Until the lumps are all written, the file's directory stays empty.
-  WriteExactly(output_stream, &writer_header, sizeof writer_header);
+  WriteExactly(writer.stream, &writer.header, sizeof writer.header);
   for (int lump_index : kWriteOrder) {
-    AppendLump<Order>(lump_index, LumpTableFor(lump_index).storage, WrittenLength(lump_index));
+    AppendLump<Order>(writer, lump_index, LumpTableFor(lump_index).storage, WrittenLength(lump_index));
   }
-  AppendTrailingBytes(path);
-  RewindForTheDirectory(path);
-  WriteExactly(output_stream, &writer_header, sizeof writer_header);
-  CloseOutput();
+  AppendTrailingBytes(writer.stream, path);
+  RewindForTheDirectory(writer.stream, path);
+  WriteExactly(writer.stream, &writer.header, sizeof writer.header);
+  // The finished file takes the target's place only now; a run that stops
+  // before leaves the target as it was.
+  FinishOutput(writer.stream);
 }
 
 template void WriteBSPFileWith<HostByteOrder>(const char*);

@@ -4,19 +4,26 @@
 #include <cstdio>
 
 #include "common/message_stream.h"
-#include "level/level_tables.h"
+#include "level/level_access.h"
 #include "pellix/texinfo_merge.h"
+
+namespace {
+constexpr char kCaller[] = "RemapBrushSides";
+}  // namespace
 
 void RemapBrushSides() {
   for (int32_t s = 0; s < num_brush_sides; ++s) {
-    LevelBrushSide& side = brushsides[s];
+    LevelBrushSide& side = BrushSideAt(s, kCaller);
     int32_t t = side.texinfo;
-    if (t < 0 || t >= MAX_MAP_TEXINFO) continue;
+    // -1 (none) and values past the table name no record: the side keeps them.
+    if (!IsTexinfoSlot(t)) continue;
     int32_t r = texinfo_representative[t];
+    const LevelTexInfo& named = TexinfoSlotAt(t, kCaller);
+    const LevelTexInfo& leader = TexinfoSlotAt(r, kCaller);
     // Only a side naming a record past num_texinfo can land here: it reads
     // an all-zero record and goes to record 0.
-    if (texinfo[t].surface_flags != texinfo[r].surface_flags) {
-      std::fprintf(MessageStream(), "%i trans %i (%i %i)\n", t, r, texinfo[t].surface_flags, texinfo[r].surface_flags);
+    if (named.surface_flags != leader.surface_flags) {
+      std::fprintf(MessageStream(), "%i trans %i (%i %i)\n", t, r, named.surface_flags, leader.surface_flags);
     }
     side.texinfo = static_cast<int16_t>(r);
   }

@@ -20,3 +20,9 @@ void MergeTexinfos() {
     texinfo_representative[i] = unique_texinfos[j];
   }
 }
+
+void ResetTexinfoMerge() {
+  unique_texinfos.fill(0);
+  num_unique_texinfos = 0;
+  texinfo_representative.fill(0);
+}

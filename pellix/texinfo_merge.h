@@ -23,3 +23,6 @@ bool TexinfosMatch(const LevelTexInfo& a, const LevelTexInfo& b);
 
 // Fills the three values above from texinfo and num_texinfo.
 void MergeTexinfos();
+
+// Empties the three values above, as at process start.
+void ResetTexinfoMerge();

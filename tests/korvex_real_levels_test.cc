@@ -18,6 +18,7 @@
 
 #include "entities/entity_table.h"
 #include "korvex/brush_model.h"
+#include "korvex/korvex_run.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
 #include "testing/captured_output.h"
@@ -192,9 +193,7 @@ TEST(KorvexRealLevels, EachBrushOnceInItsOwnerWithItsPointsOnItsPlanes) {
     ASSERT_EQ(run.exit_status, 0) << run.output;
     std::vector<MapEntity> map = ParseMapText(ReadTextModeFile(scratch.Path("out.map")));
 
-    ClearLevelTables();
-    ClearEntityTable();
-    brush_model.fill(0);
+    ResetKorvexRun();
     LoadBSPFile(level_path.c_str());
     ParseEntityLump();
     StdoutOf(SetBrushModel);

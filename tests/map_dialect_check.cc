@@ -13,6 +13,7 @@
 
 #include "entities/entity_table.h"
 #include "korvex/brush_model.h"
+#include "korvex/korvex_run.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
 #include "testing/captured_output.h"
@@ -230,9 +231,7 @@ DialectCheckTotals CheckMapAgainstLevel(const std::string& level_path, const std
     ADD_FAILURE() << "the map does not read: " << error.what();
     return totals;
   }
-  ClearLevelTables();
-  ClearEntityTable();
-  brush_model.fill(0);
+  ResetKorvexRun();
   LoadBSPFile(level_path.c_str(), AfterLastLump::kSkip);
   StdoutOf([] {
     ParseEntityLump();

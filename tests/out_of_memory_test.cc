@@ -13,8 +13,8 @@
 
 #include "common/tracked_memory.h"
 #include "entities/entity_table.h"
-#include "entities/script_tokenizer.h"
 #include "korvex/brush_model.h"
+#include "korvex/korvex_run.h"
 #include "korvex/level_check.h"
 #include "korvex/map_file.h"
 #include "korvex/map_writer.h"
@@ -22,6 +22,7 @@
 #include "level/level_tables.h"
 #include "level/level_write.h"
 #include "pellix/brush_side_remap.h"
+#include "pellix/pellix_run.h"
 #include "pellix/texinfo_merge.h"
 #include "testing/file_bytes.h"
 #include "testing/captured_output.h"
@@ -59,15 +60,10 @@ void PellixPhases(const std::string& input, const std::string& output, std::vect
   counts_after.push_back(TrackedAllocationCount());
 }
 
-// Returns every table a run fills to its state at process start.
+// Returns everything either program's run leaves to its state at process start.
 void ResetRun() {
-  ClearLevelTables();
-  ClearEntityTable();
-  ResetScriptTokenizer();
-  brush_model.fill(0);
-  num_portal_brushes = 0;
-  portals_written = 0;
-  map_file = nullptr;
+  ResetKorvexRun();
+  ResetPellixRun();
 }
 
 // Where in a run the n-th allocation falls: the phase number (the index into

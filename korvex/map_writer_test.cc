@@ -1,0 +1,106 @@
+#include "korvex/map_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "entities/entity_table.h"
+#include "korvex/brush_model.h"
+#include "korvex/korvex_run.h"
+#include "korvex/level_check.h"
+#include "korvex/map_file.h"
+#include "level/level_load.h"
+#include "testing/captured_output.h"
+#include "testing/expected_output.h"
+#include "testing/file_bytes.h"
+#include "testing/level_builder.h"
+#include "testing/sample_level.h"
+#include "testing/scratch_dir.h"
+
+namespace {
+
+// Loads level as korvex does up to the map writer, with no reference check.
+void LoadUpToTheWriter(const TestLevel& level) {
+  ScratchDir scratch;
+  std::string path = scratch.Path("level.bsp");
+  WriteFileBytes(path, BuildLevelFile(level));
+  ResetKorvexRun();
+  StdoutOf([&] {
+    LoadBSPFile(path.c_str(), AfterLastLump::kSkip);
+    ParseEntityLump();
+    SetBrushModel();
+  });
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+struct BadReferenceCase {
+  const char* name;
+  std::function<void(TestLevel&)> damage;
+  MapFormat format;
+  const char* message;  // after the frame
+};
+
+// The sample level has 96 planes, 6 texinfo records and 96 brush sides; its
+// first brush is sides 0 to 5, the second 6 to 11.
+const BadReferenceCase kBadReferences[] = {
+    {"texinfo past the records, classic", [](TestLevel& l) { l.brushsides[3].texinfo = 6; }, MapFormat::kClassic,
+     "WriteSideTexture: texinfo 6 is outside the level's 6 texinfo records"},
+    {"texinfo past the records, standard", [](TestLevel& l) { l.brushsides[3].texinfo = 6; }, MapFormat::kStandard,
+     "WriteStandardSideTexture: texinfo 6 is outside the level's 6 texinfo records"},
+    {"texinfo past the records, valve220", [](TestLevel& l) { l.brushsides[3].texinfo = 6; }, MapFormat::kValve220,
+     "WriteValve220SideTexture: texinfo 6 is outside the level's 6 texinfo records"},
+    {"texinfo past the table", [](TestLevel& l) { l.brushsides[0].texinfo = 32767; }, MapFormat::kClassic,
+     "WriteSideTexture: texinfo 32767 is outside the level's 6 texinfo records"},
+    {"negative texinfo other than none", [](TestLevel& l) { l.brushsides[5].texinfo = -2; }, MapFormat::kValve220,
+     "WriteValve220SideTexture: texinfo -2 is outside the level's 6 texinfo records"},
+    {"plane past the planes", [](TestLevel& l) { l.brushsides[2].plane_index = 96; }, MapFormat::kClassic,
+     "WriteMap: plane 96 is outside the level's 96 planes"},
+    {"plane past the table", [](TestLevel& l) { l.brushsides[2].plane_index = 65535; }, MapFormat::kStandard,
+     "WriteMap: plane 65535 is outside the level's 96 planes"},
+    {"side range past the sides", [](TestLevel& l) { l.brushes[1].first_side = 94; }, MapFormat::kClassic,
+     "WriteMap: brush side 96 is outside the level's 96 brush sides"},
+    {"side range before the sides", [](TestLevel& l) { l.brushes[1].first_side = -1; }, MapFormat::kValve220,
+     "WriteMap: brush side -1 is outside the level's 96 brush sides"},
+};
+
+// The driver checks the references before the map file is made; without that
+// check the writer still reads no storage outside the loaded records.
+TEST(WriteMap, ABadReferenceStopsTheWriterEvenWithoutTheUpFrontCheck) {
+  for (const BadReferenceCase& test : kBadReferences) {
+    SCOPED_TRACE(test.name);
+    TestLevel level = SampleLevel();
+    test.damage(level);
+    LoadUpToTheWriter(level);
+    EXPECT_NE(StdoutOfStop(CheckLevelReferences).find(std::string(kErrorFrame) + "CheckLevelReferences: "),
+              std::string::npos);
+
+    std::string printed = StdoutOfStop([&] { TextWrittenTo(map_file, [&] { WriteMap(test.format); }); });
+    EXPECT_TRUE(EndsWith(printed, std::string(kErrorFrame) + test.message + "\n")) << printed;
+  }
+  ResetKorvexRun();
+}
+
+// Everything a map depends on starts afresh in WriteMap, so a second map
+// written in the same process hands the area-portal brush to the same entity
+// and prints the same lines.
+TEST(WriteMap, ASecondMapInOneProcessComesOutTheSame) {
+  for (MapFormat format : {MapFormat::kClassic, MapFormat::kStandard, MapFormat::kValve220}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    LoadUpToTheWriter(SampleLevel());
+    std::string first_map;
+    std::string first_output = StdoutOf([&] { first_map = TextWrittenTo(map_file, [&] { WriteMap(format); }); });
+    std::string second_map;
+    std::string second_output = StdoutOf([&] { second_map = TextWrittenTo(map_file, [&] { WriteMap(format); }); });
+    EXPECT_EQ(second_output, first_output);
+    EXPECT_EQ(second_map, first_map);
+    EXPECT_EQ(first_output.find("Warning: areaportal"), std::string::npos) << first_output;
+    EXPECT_NE(first_map.find("common/areaportal"), std::string::npos);
+  }
+  ResetKorvexRun();
+}
+
+}  // namespace
