@@ -1,5 +1,6 @@
 #include "common/number_text.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -44,7 +45,12 @@ char* WriteUnsigned(char* out, uint32_t value) {
 
 // Exactly count digits, with leading zeros.
 char* WritePadded(char* out, uint32_t value, int count) {
-  for (char* place = out + count; place > out; value /= 10) *--place = static_cast<char>('0' + value % 10);
+  char* place = out + count;
+  for (; place - out >= 2; value /= 100) {
+    place -= 2;
+    std::memcpy(place, kDigitPairs + 2 * (value % 100), 2);
+  }
+  if (place > out) *out = static_cast<char>('0' + value);
   return out + count;
 }
 
@@ -63,6 +69,20 @@ int GuessDecimalExponent(double magnitude, int binary_exponent) {
 // binary value (as the C library rounds): round(mantissa * 10^decimals /
 // 2^shift). The product fits 128 bits: the mantissa has 53 bits, 10^10 has 34.
 uint64_t RoundedDigits(uint64_t mantissa, int shift, int decimals) {
+  // A float widened to double (points, offsets) has at most 24 significant
+  // bits; without its trailing zeros the product fits 64 bits. The value is
+  // at least 1e-4, so the shift then stays below 64.
+  int spare = std::min(std::countr_zero(mantissa), shift - 1);
+  if ((mantissa >> spare) < (uint64_t{1} << 30)) {
+    uint64_t narrow = mantissa >> spare;
+    int narrow_shift = shift - spare;
+    uint64_t scaled = narrow * kPowersOfTen[decimals];
+    uint64_t quotient = scaled >> narrow_shift;
+    uint64_t remainder = scaled & ((uint64_t{1} << narrow_shift) - 1);
+    uint64_t half = uint64_t{1} << (narrow_shift - 1);
+    if (remainder > half || (remainder == half && (quotient & 1) != 0)) ++quotient;
+    return quotient;
+  }
   Wide scaled = static_cast<Wide>(mantissa) * kPowersOfTen[decimals];
   Wide quotient = scaled >> shift;
   Wide remainder = scaled & ((static_cast<Wide>(1) << shift) - 1);
