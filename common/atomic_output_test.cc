@@ -67,7 +67,14 @@ TEST(AtomicOutput, StartedWritebackLeavesTheReplacementAsItWas) {
     const char* what;
     bool earlier_file;
     bool through_link;
-  } cases[] = {{"new target", false, false}, {"existing target", true, false}, {"symbolic link", true, true}};
+  } cases[] = {
+    {"new target", false, false},
+    {"existing target", true, false},
+#ifndef _WIN32
+    // Written through the link's name, by the in-place copy.
+    {"symbolic link", true, true},
+#endif
+  };
   for (const auto& c : cases) {
     ScratchDir scratch;
     std::string target = scratch.Path("out.map");
