@@ -435,6 +435,16 @@ std::FILE* BeginOutput(const char* path, const char* mode) {
   return stream;
 }
 
+void StartOutputWriteback(std::FILE* stream) {
+#ifdef __linux__
+  if (stream == nullptr || stream != pending.stream || pending.kind == OutputKind::kDirect) return;
+  // A failure here is met again by the sync at the end, which reports it.
+  static_cast<void>(sync_file_range(fileno(stream), 0, 0, SYNC_FILE_RANGE_WRITE));
+#else
+  static_cast<void>(stream);
+#endif
+}
+
 namespace {
 
 void ForgetPendingOutput() {

@@ -57,6 +57,56 @@ TEST(AtomicOutput, AStopBeforeFinishingKeepsTheTargetAndRemovesTheTemporaryFile)
   EXPECT_EQ(FilesIn(scratch.path()), std::vector<std::string>{"out.map"});
 }
 
+// Started disk writes change nothing about what is in place: a large output
+// arrives whole whichever way its target is replaced, and a stop after them
+// still leaves the earlier file.
+TEST(AtomicOutput, StartedWritebackLeavesTheReplacementAsItWas) {
+  std::string block(1 << 16, 'x');
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>('a' + i % 26);
+  const struct {
+    const char* what;
+    bool earlier_file;
+    bool through_link;
+  } cases[] = {
+    {"new target", false, false},
+    {"existing target", true, false},
+#ifndef _WIN32
+    // Written through the link's name, by the in-place copy.
+    {"symbolic link", true, true},
+#endif
+  };
+  for (const auto& c : cases) {
+    ScratchDir scratch;
+    std::string target = scratch.Path("out.map");
+    if (c.earlier_file) WriteFileText(c.through_link ? scratch.Path("real.map") : target, "earlier\n");
+    if (c.through_link) fs::create_symlink("real.map", target);
+    std::FILE* stream = BeginOutput(target.c_str(), "wb");
+    std::string expected;
+    for (int i = 0; i < 40; ++i) {
+      std::fwrite(block.data(), 1, block.size(), stream);
+      expected += block;
+      if (i % 8 == 7) StartOutputWriteback(stream);
+    }
+    FinishOutput(stream);
+    EXPECT_EQ(ReadFileText(c.through_link ? scratch.Path("real.map") : target), expected) << c.what;
+    EXPECT_EQ(FilesIn(scratch.path()).size(), c.through_link ? 2u : 1u) << c.what;
+  }
+
+  ScratchDir scratch;
+  std::string target = scratch.Path("out.map");
+  WriteFileText(target, "earlier\n");
+  StdoutOfStop([&] {
+    std::FILE* stream = BeginOutput(target.c_str(), "wb");
+    for (int i = 0; i < 20; ++i) std::fwrite(block.data(), 1, block.size(), stream);
+    std::fflush(stream);
+    StartOutputWriteback(stream);
+    FatalError("BaseWindingForPlane: no axis found");
+  });
+  EXPECT_EQ(ReadFileText(target), "earlier\n");
+  EXPECT_EQ(FilesIn(scratch.path()), std::vector<std::string>{"out.map"});
+  StartOutputWriteback(stdout);  // not an output being replaced: nothing to do
+}
+
 TEST(AtomicOutput, MissingDirectoryNamesTheTargetAsGiven) {
   ScratchDir scratch;
   std::string target = scratch.Path("absent/out.bsp");

@@ -1,8 +1,10 @@
 #include "common/number_text.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -12,20 +14,75 @@ constexpr uint64_t kPowersOfTen[] = {1,         10,         100,         1000,  
                                      100000,    1000000,    10000000,    100000000,    1000000000,
                                      10000000000ULL};
 
-// A first guess at the decimal exponent of a magnitude in [1e-4, 1e6); the
-// powers here are the nearest doubles, so the guess can be one off at a
-// boundary, which the rounding below notices and corrects.
-int GuessDecimalExponent(double magnitude) {
-  static constexpr double kPowers[] = {1e-3, 1e-2, 1e-1, 1, 1e1, 1e2, 1e3, 1e4, 1e5};
-  int exponent = -4;
-  for (double power : kPowers) exponent += magnitude >= power;
-  return exponent;
+// Two decimal digits per entry, "00" to "99": numbers are written two digits
+// at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+int DigitCount(uint32_t value) {
+  int count = 1;
+  for (uint64_t power = 10; count < 10 && value >= power; power *= 10) ++count;
+  return count;
+}
+
+char* WriteUnsigned(char* out, uint32_t value) {
+  char* end = out + DigitCount(value);
+  char* place = end;
+  while (value >= 100) {
+    place -= 2;
+    std::memcpy(place, kDigitPairs + 2 * (value % 100), 2);
+    value /= 100;
+  }
+  if (value >= 10) {
+    std::memcpy(place - 2, kDigitPairs + 2 * value, 2);
+  } else {
+    place[-1] = static_cast<char>('0' + value);
+  }
+  return end;
+}
+
+// Exactly count digits, with leading zeros.
+char* WritePadded(char* out, uint32_t value, int count) {
+  char* place = out + count;
+  for (; place - out >= 2; value /= 100) {
+    place -= 2;
+    std::memcpy(place, kDigitPairs + 2 * (value % 100), 2);
+  }
+  if (place > out) *out = static_cast<char>('0' + value);
+  return out + count;
+}
+
+// The decimal exponent of a magnitude in [1e-4, 1e6), or one less at a power
+// of ten: the binary exponent gives floor(log10) or one below it, and one
+// comparison decides. The powers here are the nearest doubles, so the result
+// can be one off at a boundary, which the rounding below notices and corrects.
+int GuessDecimalExponent(double magnitude, int binary_exponent) {
+  static constexpr double kPowers[] = {1e-4, 1e-3, 1e-2, 1e-1, 1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+  int exponent = (binary_exponent * 78913) >> 18;  // floor(binary_exponent * log10(2)) for small exponents
+  if (exponent < -4) exponent = -4;
+  return exponent + (magnitude >= kPowers[exponent + 5]);
 }
 
 // Six significant digits, rounded to nearest with ties to even on the exact
 // binary value (as the C library rounds): round(mantissa * 10^decimals /
 // 2^shift). The product fits 128 bits: the mantissa has 53 bits, 10^10 has 34.
 uint64_t RoundedDigits(uint64_t mantissa, int shift, int decimals) {
+  // A float widened to double (points, offsets) has at most 24 significant
+  // bits; without its trailing zeros the product fits 64 bits. The value is
+  // at least 1e-4, so the shift then stays below 64.
+  int spare = std::min(std::countr_zero(mantissa), shift - 1);
+  if ((mantissa >> spare) < (uint64_t{1} << 30)) {
+    uint64_t narrow = mantissa >> spare;
+    int narrow_shift = shift - spare;
+    uint64_t scaled = narrow * kPowersOfTen[decimals];
+    uint64_t quotient = scaled >> narrow_shift;
+    uint64_t remainder = scaled & ((uint64_t{1} << narrow_shift) - 1);
+    uint64_t half = uint64_t{1} << (narrow_shift - 1);
+    if (remainder > half || (remainder == half && (quotient & 1) != 0)) ++quotient;
+    return quotient;
+  }
   Wide scaled = static_cast<Wide>(mantissa) * kPowersOfTen[decimals];
   Wide quotient = scaled >> shift;
   Wide remainder = scaled & ((static_cast<Wide>(1) << shift) - 1);
@@ -47,7 +104,7 @@ char* FormatGeneralFixed(char* out, double value) {
   double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-4 && magnitude < 1e6)) return nullptr;
 
-  int exponent = GuessDecimalExponent(magnitude);
+  int exponent = GuessDecimalExponent(magnitude, biased_exponent - 1023);
   uint64_t digits = 0;
   for (int attempt = 0;; ++attempt) {
     if (attempt == 3 || 5 - exponent < 0 || 5 - exponent > 10) return nullptr;
@@ -62,19 +119,21 @@ char* FormatGeneralFixed(char* out, double value) {
   }
   if (exponent < -4 || exponent >= 6) return nullptr;
 
-  char text[6];
-  for (int place = 5; place >= 0; --place, digits /= 10) text[place] = static_cast<char>('0' + digits % 10);
-  int whole = exponent >= 0 ? exponent + 1 : 0;  // digits before the decimal point
-  int last = 5;
-  while (last >= whole && text[last] == '0') --last;  // trailing zeros of the fraction go
+  // digits * 10^-decimals is the value; the fraction loses its trailing
+  // zeros, and a value below 1 keeps the zeros after the point.
+  int decimals = 5 - exponent;
+  uint64_t power = kPowersOfTen[decimals];
+  auto whole = static_cast<uint32_t>(digits / power);
+  auto fraction = static_cast<uint32_t>(digits % power);
   if (value < 0) *out++ = '-';
-  if (whole == 0) *out++ = '0';
-  for (int place = 0; place < whole; ++place) *out++ = text[place];
-  if (last < whole) return out;
+  out = WriteUnsigned(out, whole);
+  if (fraction == 0) return out;
+  while (fraction % 10 == 0) {
+    fraction /= 10;
+    --decimals;
+  }
   *out++ = '.';
-  for (int zeros = -exponent - 1; zeros > 0; --zeros) *out++ = '0';
-  for (int place = whole; place <= last; ++place) *out++ = text[place];
-  return out;
+  return WritePadded(out, fraction, decimals);
 }
 
 }  // namespace
@@ -110,4 +169,11 @@ char* FormatRoundedWhole(char* out, double value) {
   return std::to_chars(out, out + kWholeTextMax, whole, std::chars_format::fixed, 0).ptr;
 }
 
-char* FormatInteger(char* out, int32_t value) { return std::to_chars(out, out + kIntegerTextMax, value).ptr; }
+char* FormatInteger(char* out, int32_t value) {
+  auto magnitude = static_cast<uint32_t>(value);
+  if (value < 0) {
+    *out++ = '-';
+    magnitude = 0 - magnitude;
+  }
+  return WriteUnsigned(out, magnitude);
+}

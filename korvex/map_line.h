@@ -42,6 +42,7 @@ class MapLine {
   // Writes the line so far to stream and empties it.
   void WriteTo(std::FILE* stream) {
     std::fwrite(text_, 1, length_, stream);
+    CountWritten(stream, length_);
     length_ = 0;
   }
 
@@ -54,6 +55,15 @@ class MapLine {
     if (length_ + more > kCapacity) Overflow();
   }
   [[noreturn]] static void Overflow();
+  // Every few hundred kilobytes of lines, the output's disk writes are
+  // started, so the sync that completes the map waits for little.
+  static void CountWritten(std::FILE* stream, size_t length) {
+    bytes_since_writeback_ += length;
+    if (bytes_since_writeback_ >= kWritebackBytes) StartWriteback(stream);
+  }
+  static constexpr size_t kWritebackBytes = size_t{1} << 20;
+  static void StartWriteback(std::FILE* stream);
+  static inline size_t bytes_since_writeback_ = 0;
 
   char text_[kCapacity];
   size_t length_ = 0;

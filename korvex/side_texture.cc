@@ -6,6 +6,7 @@
 #include "geometry/vector_ops.h"
 #include "korvex/map_file.h"
 #include "korvex/map_line.h"
+#include "korvex/side_angle_signs.h"
 #include "korvex/texture_axes.h"
 #include "korvex/texture_line_parts.h"
 #include "level/level_access.h"
@@ -59,8 +60,10 @@ DesignerFields RecoverFields(const LevelTexInfo& projection, const LevelPlane& p
   fields.t_scale = ScaleOfRow(projection.t_axis);
 
   Extended angle = AngleOfRow(projection.s_axis, s_base);
-  double sine = std::sin(RoundToDouble(angle));
-  double cosine = std::cos(RoundToDouble(angle));
+  // Only the signs of sin A and cos A are read, of A rounded to double.
+  AngleSigns signs = SignsOfAngle(RoundToDouble(angle));
+  double sine = signs.sine;
+  double cosine = signs.cosine;
   // The product by 180 first, then the quotient; truncated toward zero.
   fields.rotation = static_cast<int32_t>(angle * 180 / kPi);
 
