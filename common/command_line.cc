@@ -8,8 +8,8 @@ namespace {
 bool Matches(const char* name, const std::string& word) { return name != nullptr && word == name; }
 
 const OptionSpec* FindOption(std::span<const OptionSpec> table, const std::string& name) {
-  for (const OptionSpec& spec : table) {
-    if (Matches(spec.short_name, name) || Matches(spec.long_name, name)) return &spec;
+  for (const OptionSpec& option : table) {
+    if (Matches(option.short_name, name) || Matches(option.long_name, name)) return &option;
   }
   return nullptr;
 }
@@ -23,13 +23,13 @@ bool ReadOption(std::span<const OptionSpec> table, const std::vector<std::string
   const std::string& word = words[next++];
   size_t equals = word.rfind("--", 0) == 0 ? word.find('=') : std::string::npos;
   std::string name = word.substr(0, equals);
-  const OptionSpec* spec = FindOption(table, name);
-  if (spec == nullptr) {
+  const OptionSpec* option = FindOption(table, name);
+  if (option == nullptr) {
     result.error = "unknown option " + word;
     return false;
   }
-  GivenOption given{spec, ""};
-  if (spec->value_name == nullptr) {
+  GivenOption given{option, ""};
+  if (option->value_name == nullptr) {
     if (equals != std::string::npos) {
       result.error = "option " + name + " takes no value";
       return false;
@@ -39,18 +39,18 @@ bool ReadOption(std::span<const OptionSpec> table, const std::vector<std::string
   } else if (next < words.size()) {
     given.value = words[next++];
   } else {
-    result.error = "option " + name + " needs a value (" + spec->value_name + ")";
+    result.error = "option " + name + " needs a value (" + option->value_name + ")";
     return false;
   }
   result.options.push_back(given);
   return true;
 }
 
-std::string NamesOf(const OptionSpec& spec) {
+std::string NamesOf(const OptionSpec& option) {
   std::string names;
-  if (spec.short_name != nullptr) names.append(spec.short_name).append(", ");
-  names.append(spec.long_name);
-  if (spec.value_name != nullptr) names.append(" ").append(spec.value_name);
+  if (option.short_name != nullptr) names.append(option.short_name).append(", ");
+  names.append(option.long_name);
+  if (option.value_name != nullptr) names.append(" ").append(option.value_name);
   return names;
 }
 
@@ -60,7 +60,7 @@ bool CommandLine::Has(const char* long_name) const { return Value(long_name) != 
 
 const std::string* CommandLine::Value(const char* long_name) const {
   for (auto given = options.rbegin(); given != options.rend(); ++given) {
-    if (std::strcmp(given->spec->long_name, long_name) == 0) return &given->value;
+    if (std::strcmp(given->option->long_name, long_name) == 0) return &given->value;
   }
   return nullptr;
 }
@@ -81,11 +81,11 @@ CommandLine ParseCommandLine(std::span<const OptionSpec> table, const std::vecto
 
 std::string OptionHelp(std::span<const OptionSpec> table) {
   size_t width = 0;
-  for (const OptionSpec& spec : table) width = std::max(width, NamesOf(spec).size());
+  for (const OptionSpec& option : table) width = std::max(width, NamesOf(option).size());
   std::string help;
-  for (const OptionSpec& spec : table) {
-    std::string names = NamesOf(spec);
-    help.append("  ").append(names).append(width - names.size() + 2, ' ').append(spec.description).append("\n");
+  for (const OptionSpec& option : table) {
+    std::string names = NamesOf(option);
+    help.append("  ").append(names).append(width - names.size() + 2, ' ').append(option.description).append("\n");
   }
   return help;
 }

@@ -16,7 +16,7 @@ struct OptionSpec {
 };
 
 struct GivenOption {
-  const OptionSpec* spec;
+  const OptionSpec* option;
   std::string value;  // empty for a flag
 };
 
