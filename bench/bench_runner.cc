@@ -1,53 +1,23 @@
 // Times korvex and pellix on the benchmark levels against the I/O floor of the
 // same files, side by side in one run: median wall time over several runs,
 // the ratio to the floor, the time per brush side and the peak resident size.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/timed_run.h"
+
 namespace {
 
-struct Measurement {
-  double seconds;
-  long peak_kib;
-};
-
-Measurement RunOnce(const std::vector<std::string>& command) {
-  std::fflush(stdout);
-  auto start = std::chrono::steady_clock::now();
-  pid_t child = fork();
-  if (child == 0) {
-    std::freopen("/dev/null", "w", stdout);
-    std::vector<char*> argv;
-    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  wait4(child, &status, 0, &usage);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "bench: %s failed\n", command[0].c_str());
-    std::exit(1);
-  }
-  return {seconds, usage.ru_maxrss};
-}
-
-Measurement Median(const std::vector<std::string>& command, int runs) {
+TimedRun Median(const std::vector<std::string>& command, int runs) {
   std::vector<double> times;
   long peak = 0;
   for (int i = 0; i < runs; ++i) {
-    Measurement once = RunOnce(command);
+    TimedRun once = RunTimed(command);
     times.push_back(once.seconds);
     peak = std::max(peak, once.peak_kib);
   }
@@ -87,7 +57,7 @@ int main(int argc, char** argv) {
               "ratio", "ns per side", "peak KiB");
   for (int divisor : divisors) {
     std::string level = (work / ("bench_" + std::to_string(divisor) + ".bsp")).string();
-    RunOnce({bin + "/make_bench_level", std::to_string(divisor), level});
+    RunTimed({bin + "/make_bench_level", std::to_string(divisor), level});
     long sides = BrushSideCount(level);
     std::string size_name = divisor == 1 ? "1/1" : "1/" + std::to_string(divisor);
     // korvex also in the two dialects that compilers read back.
@@ -98,9 +68,9 @@ int main(int argc, char** argv) {
       std::string tool = bin + "/" + program;
       std::vector<std::string> command = {tool, level, output};
       if (variant != program) command.insert(command.begin() + 1, "--format=" + variant.substr(program.size() + 1));
-      Measurement measured = Median(command, runs);
+      TimedRun measured = Median(command, runs);
       long output_bytes = static_cast<long>(std::filesystem::file_size(output));
-      Measurement floor = Median({bin + "/io_floor", level, output, std::to_string(output_bytes)}, runs);
+      TimedRun floor = Median({bin + "/io_floor", level, output, std::to_string(output_bytes)}, runs);
       std::printf("%-15s %-6s %8ld %10.2f %10.2f %7.2f %12.1f %10ld\n", variant.c_str(), size_name.c_str(), sides,
                   measured.seconds * 1e3, floor.seconds * 1e3, measured.seconds / floor.seconds,
                   measured.seconds * 1e9 / static_cast<double>(sides), measured.peak_kib);

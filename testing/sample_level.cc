@@ -1,5 +1,7 @@
 #include "testing/sample_level.h"
 
+#include <vector>
+
 namespace {
 
 constexpr int32_t kSolid = 1;
@@ -47,5 +49,23 @@ TestLevel SampleLevel() {
       "{\n\"classname\" \"func_door_rotating\"\n\"model\" \"*1\"\n\"origin\" \"0 -30 0\"\n"
       "\"distance\" \"90\"\n\"speed\" \"100\"\n}\n"
       "{\n\"classname\" \"func_areaportal\"\n\"style\" \"1\"\n}\n";
+  return level;
+}
+
+TestLevel SampleLevelWithBoxes(int brush_count) {
+  TestLevel level = SampleLevel();
+  std::vector<uint16_t> extra;
+  for (int i = 0; i < brush_count; ++i) {
+    float x = static_cast<float>(i * 8);
+    extra.push_back(static_cast<uint16_t>(level.AddBoxBrush({x, 0, 0}, {x + 4, 4, 4})));
+  }
+  int world = level.AddLeaf(extra);
+  level.nodes[0].children[1] = LeafReference(world);
+  return level;
+}
+
+TestLevel SampleLevelWithLighting(int light_bytes) {
+  TestLevel level = SampleLevel();
+  level.lightdata.assign(static_cast<size_t>(light_bytes), 0x5A);
   return level;
 }

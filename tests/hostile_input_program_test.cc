@@ -222,23 +222,9 @@ TEST(HostileIncludes, RefusalsEndCleanlyWithoutReadingOrWaiting) {
 // A level whose map grows with the brush count: 200 brushes make about
 // 100 KiB of map, and 7000 make the world print more progress than a pipe
 // holds.
-std::vector<uint8_t> LevelWithALargeMap(int brush_count) {
-  TestLevel level = SampleLevel();
-  std::vector<uint16_t> extra;
-  for (int i = 0; i < brush_count; ++i) {
-    float x = static_cast<float>(i * 8);
-    extra.push_back(static_cast<uint16_t>(level.AddBoxBrush({x, 0, 0}, {x + 4, 4, 4})));
-  }
-  int world = level.AddLeaf(extra);
-  level.nodes[0].children[1] = LeafReference(world);
-  return BuildLevelFile(level);
-}
+std::vector<uint8_t> LevelWithALargeMap(int brush_count) { return BuildLevelFile(SampleLevelWithBoxes(brush_count)); }
 
-std::vector<uint8_t> LargeLevel() {
-  TestLevel level = SampleLevel();
-  level.lightdata.assign(300000, 0x5A);
-  return BuildLevelFile(level);
-}
+std::vector<uint8_t> LargeLevel() { return BuildLevelFile(SampleLevelWithLighting(300000)); }
 
 struct RefusedOutputCase {
   const char* name;

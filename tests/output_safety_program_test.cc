@@ -28,24 +28,10 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 }
 
 // A level whose map is about 100 KiB, well over the file size limit below.
-std::vector<uint8_t> LevelWithALargeMap() {
-  TestLevel level = SampleLevel();
-  std::vector<uint16_t> extra;
-  for (int i = 0; i < 200; ++i) {
-    float x = static_cast<float>(i * 8);
-    extra.push_back(static_cast<uint16_t>(level.AddBoxBrush({x, 0, 0}, {x + 4, 4, 4})));
-  }
-  int world = level.AddLeaf(extra);
-  level.nodes[0].children[1] = LeafReference(world);
-  return BuildLevelFile(level);
-}
+std::vector<uint8_t> LevelWithALargeMap() { return BuildLevelFile(SampleLevelWithBoxes(200)); }
 
 // A level of about 200 KiB, well over the file size limit below.
-std::vector<uint8_t> LargeLevel() {
-  TestLevel level = SampleLevel();
-  level.lightdata.assign(200000, 0x5A);
-  return BuildLevelFile(level);
-}
+std::vector<uint8_t> LargeLevel() { return BuildLevelFile(SampleLevelWithLighting(200000)); }
 
 #ifndef _WIN32
 // The shell's file size limit stands in for a full disk: writes past it fail
