@@ -8,11 +8,16 @@
 
 namespace {
 FatalCleanup fatal_cleanup = nullptr;
-}
+thread_local bool deferring_fatal_errors = false;
+}  // namespace
+
+DeferFatalErrors::DeferFatalErrors() : was_deferring_(deferring_fatal_errors) { deferring_fatal_errors = true; }
+DeferFatalErrors::~DeferFatalErrors() { deferring_fatal_errors = was_deferring_; }
 
 void SetFatalCleanup(FatalCleanup cleanup) { fatal_cleanup = cleanup; }
 
 [[noreturn]] void FatalError(const char* format, ...) {
+  if (deferring_fatal_errors) throw FatalErrorDeferred{};
   std::FILE* stream = MessageStream();
   std::fputs("\n************ ERROR ************\n", stream);
   va_list arguments;

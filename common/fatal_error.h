@@ -10,3 +10,20 @@
 // can be closed and removed. At most one hook is registered at a time.
 using FatalCleanup = void (*)();
 void SetFatalCleanup(FatalCleanup cleanup);
+
+// Work done ahead of time on another thread must not print or end the run:
+// while one of these is alive on a thread, a fatal error there prints
+// nothing, runs no cleanup and throws FatalErrorDeferred instead. The owner
+// of the work then redoes the failing step on the main thread, in order,
+// where the same error stops the run as usual.
+struct FatalErrorDeferred {};
+class DeferFatalErrors {
+ public:
+  DeferFatalErrors();
+  ~DeferFatalErrors();
+  DeferFatalErrors(const DeferFatalErrors&) = delete;
+  DeferFatalErrors& operator=(const DeferFatalErrors&) = delete;
+
+ private:
+  bool was_deferring_;
+};

@@ -23,8 +23,12 @@ inline Extended Vec3Length(const Vec3& v) { return std::sqrt(Vec3Dot(v, v)); }
 
 // Writes v scaled to unit length into out (which may be in) and returns the
 // length rounded to float; the zero vector gives (0, 0, 0) and 0.
-inline float Vec3Normalize(const Vec3& in, Vec3& out) {
-  float length = RoundToFloat(Vec3Length(in));
+inline float Vec3NormalizeByLength(const Vec3& in, Extended unrounded_length, Vec3& out);
+inline float Vec3Normalize(const Vec3& in, Vec3& out) { return Vec3NormalizeByLength(in, Vec3Length(in), out); }
+
+// Vec3Normalize for a caller that already holds Vec3Length(in).
+inline float Vec3NormalizeByLength(const Vec3& in, Extended unrounded_length, Vec3& out) {
+  float length = RoundToFloat(unrounded_length);
   if (length == 0) {
     out = {0, 0, 0};
     return 0;

@@ -80,7 +80,7 @@ void ReleaseLiveWindings() {
   live_windings = LiveWindings{};
 }
 
-Winding* BaseWindingForPlane(const Vec3& normal, float dist) {
+BaseSquare BaseSquareForPlane(const Vec3& normal, float dist) {
   int axis = MajorAxis(normal);
 
   // Up is world z for planes facing mostly along x or y, world x otherwise,
@@ -106,13 +106,20 @@ Winding* BaseWindingForPlane(const Vec3& normal, float dist) {
     right[i] = RoundToFloat(Extended(right[i]) * kHalfSize);
   }
 
-  Winding* winding = NewWinding(4);
+  BaseSquare square;
   for (int i = 0; i < 3; ++i) {
-    winding->points[0][i] = Corner(org[i], -right[i], up[i]);
-    winding->points[1][i] = Corner(org[i], right[i], up[i]);
-    winding->points[2][i] = Corner(org[i], right[i], -up[i]);
-    winding->points[3][i] = Corner(org[i], -right[i], -up[i]);
+    square.corners[0][i] = Corner(org[i], -right[i], up[i]);
+    square.corners[1][i] = Corner(org[i], right[i], up[i]);
+    square.corners[2][i] = Corner(org[i], right[i], -up[i]);
+    square.corners[3][i] = Corner(org[i], -right[i], -up[i]);
   }
+  return square;
+}
+
+Winding* BaseWindingForPlane(const Vec3& normal, float dist) {
+  BaseSquare square = BaseSquareForPlane(normal, dist);
+  Winding* winding = NewWinding(4);
+  std::memcpy(winding->points, square.corners, sizeof square.corners);
   winding->point_count = 4;
   return winding;
 }

@@ -35,5 +35,11 @@ void ReleaseLiveWindings();
 
 // The four corners of a square on the plane normal . p = dist, reaching 8192
 // units from its centre along each in-plane axis and running clockwise when
-// seen from the side the normal points to. The caller owns the result.
+// seen from the side the normal points to.
+struct BaseSquare {
+  Vec3 corners[4];
+};
+BaseSquare BaseSquareForPlane(const Vec3& normal, float dist);
+
+// The same square as a winding, which the caller owns.
 Winding* BaseWindingForPlane(const Vec3& normal, float dist);

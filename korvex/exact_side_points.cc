@@ -4,7 +4,6 @@
 
 #include "geometry/exact_winding.h"
 #include "geometry/precision.h"
-#include "korvex/map_file.h"
 #include "korvex/map_line.h"
 
 ExactSidePoints ExactSidePointsOf(const LevelPlane* plane, const Vec3* origin) {
@@ -43,5 +42,5 @@ void WriteExactSidePoints(const ExactSidePoints& side) {
     }
     line.Text(") ", 2);
   }
-  line.WriteTo(map_file);
+  line.WriteToMap();
 }

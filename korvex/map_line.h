@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/number_text.h"
+#include "korvex/map_text.h"
 
 class MapLine {
  public:
@@ -39,10 +40,9 @@ class MapLine {
     RequireRoom(kIntegerTextMax);
     length_ = static_cast<size_t>(FormatInteger(text_ + length_, value) - text_);
   }
-  // Writes the line so far to stream and empties it.
-  void WriteTo(std::FILE* stream) {
-    std::fwrite(text_, 1, length_, stream);
-    CountWritten(stream, length_);
+  // Puts the line so far in the map (see map_text.h) and empties it.
+  void WriteToMap() {
+    WriteMapText(text_, length_);
     length_ = 0;
   }
 
@@ -55,15 +55,6 @@ class MapLine {
     if (length_ + more > kCapacity) Overflow();
   }
   [[noreturn]] static void Overflow();
-  // Every few hundred kilobytes of lines, the output's disk writes are
-  // started, so the sync that completes the map waits for little.
-  static void CountWritten(std::FILE* stream, size_t length) {
-    bytes_since_writeback_ += length;
-    if (bytes_since_writeback_ >= kWritebackBytes) StartWriteback(stream);
-  }
-  static constexpr size_t kWritebackBytes = size_t{1} << 20;
-  static void StartWriteback(std::FILE* stream);
-  static inline size_t bytes_since_writeback_ = 0;
 
   char text_[kCapacity];
   size_t length_ = 0;

@@ -11,6 +11,7 @@
 #include "entities/entity_table.h"
 #include "korvex/brush_model.h"
 #include "korvex/map_file.h"
+#include "korvex/map_text.h"
 #include "korvex/side_points.h"
 #include "korvex/side_texture.h"
 #include "korvex/exact_side_points.h"
@@ -117,7 +118,7 @@ void WritePairs(const Entity& entity, const EntityClass& entity_class, bool worl
 }
 
 void WriteBrushBlock(int32_t brush_index, int32_t contents, const Vec3& origin) {
-  std::fputs("{\n", map_file);
+  WriteMapLiteral("{\n");
   const LevelBrush& brush = BrushAt(brush_index, kCaller);
   int64_t end = int64_t{brush.first_side} + brush.side_count;
   for (int64_t s = brush.first_side; s < end; ++s) {
@@ -143,7 +144,7 @@ void WriteBrushBlock(int32_t brush_index, int32_t contents, const Vec3& origin) 
         break;
     }
   }
-  std::fputs("}\n", map_file);
+  WriteMapLiteral("}\n");
 }
 
 // Bit 15 of the low 16 contents bits, read as a signed 16-bit number, is its sign.
@@ -204,12 +205,12 @@ void WriteAreaPortalBrush(const EntityClass& entity_class) {
 }
 
 void WriteOriginBrush(const EntityClass& entity_class) {
-  std::fputs("{\n", map_file);
+  WriteMapLiteral("{\n");
   for (const LevelPlane& plane : origin_brush_planes) {
     switch (writer.format) {
       case MapFormat::kClassic:
         WriteSidePoints(&plane, &entity_class.origin);
-        std::fputs("e1u1/origin 0 0 0 1 1\n", map_file);
+        WriteMapLiteral("e1u1/origin 0 0 0 1 1\n");
         break;
       case MapFormat::kStandard:
         WriteExactSidePoints(ExactSidePointsOf(&plane, &entity_class.origin));
@@ -221,7 +222,7 @@ void WriteOriginBrush(const EntityClass& entity_class) {
         break;
     }
   }
-  std::fputs("}\n", map_file);
+  WriteMapLiteral("}\n");
 }
 
 }  // namespace
@@ -236,12 +237,12 @@ void WriteMap(MapFormat format) {
   for (int32_t e = 0; e < num_entities; ++e) {
     const Entity& entity = entity_table[e];
     EntityClass entity_class = ClassifyEntity(entity, e);
-    std::fputs("{\n", map_file);
+    WriteMapLiteral("{\n");
     WritePairs(entity, entity_class, e == 0);
     if (entity_class.model_number != NO_MODEL) WriteModelBrushes(entity_class);
     if (entity_class.area_portal) WriteAreaPortalBrush(entity_class);
     if (entity_class.rotating) WriteOriginBrush(entity_class);
-    std::fputs("}\n", map_file);
+    WriteMapLiteral("}\n");
   }
   if (writer.sides_not_held != 0) {
     std::fprintf(MessageStream(),

@@ -6,7 +6,6 @@
 #include "geometry/precision.h"
 #include "geometry/vector_ops.h"
 #include "geometry/winding.h"
-#include "korvex/map_file.h"
 #include "korvex/map_line.h"
 
 float SnapCoordinate(float coordinate) {
@@ -20,11 +19,13 @@ void WriteSidePoints(const LevelPlane* plane, const Vec3* origin) {
   // Every point p of the plane, moved to p + origin, lies on the plane with
   // the same normal and this distance.
   float moved_distance = RoundToFloat(Vec3Dot(*origin, plane->normal) + plane->distance);
-  Winding* winding = BaseWindingForPlane(plane->normal, moved_distance);
+  // Built in place: a side's points need no storage of their own, so writing
+  // the map allocates nothing and brushes can be written on several threads.
+  BaseSquare square = BaseSquareForPlane(plane->normal, moved_distance);
   MapLine line;
   for (int p = 0; p < 3; ++p) {
     // "(%g %g %g) "
-    const Vec3& point = winding->points[p];
+    const Vec3& point = square.corners[p];
     line.Char('(');
     line.General(static_cast<double>(SnapCoordinate(point.x)));
     line.Char(' ');
@@ -33,6 +34,5 @@ void WriteSidePoints(const LevelPlane* plane, const Vec3* origin) {
     line.General(static_cast<double>(SnapCoordinate(point.z)));
     line.Text(") ", 2);
   }
-  line.WriteTo(map_file);
-  FreeWinding(winding);
+  line.WriteToMap();
 }

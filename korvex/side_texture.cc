@@ -4,7 +4,6 @@
 
 #include "geometry/precision.h"
 #include "geometry/vector_ops.h"
-#include "korvex/map_file.h"
 #include "korvex/map_line.h"
 #include "korvex/side_angle_signs.h"
 #include "korvex/texture_axes.h"
@@ -24,19 +23,21 @@ int AxisIndex(const Vec3& base) { return base.x > 0 ? 0 : base.y > 0 ? 1 : 2; }
 bool OppositeSigns(double a, double b) { return (a > 0 && b < 0) || (a < 0 && b > 0); }
 bool SameSign(double a, double b) { return (a > 0 && b > 0) || (a < 0 && b < 0); }
 
-bool RowHasADirection(const Vec3& row) {
-  return std::isfinite(row.x) && std::isfinite(row.y) && std::isfinite(row.z) && Vec3Length(row) > 0;
+// The length of a row that has a direction; 0 for one that has none (a
+// component that is not finite, or every component zero). Taken once per
+// row: the scale and the angle both start from it.
+Extended DirectionLength(const Vec3& row) {
+  if (!std::isfinite(row.x) || !std::isfinite(row.y) || !std::isfinite(row.z)) return 0;
+  return Vec3Length(row);
 }
 
-double ScaleOfRow(const Vec3& row) {
-  return RowHasADirection(row) ? RoundToDouble(Extended(1) / Vec3Length(row)) : 1.0;
-}
+double ScaleOfRow(Extended length) { return length > 0 ? RoundToDouble(Extended(1) / length) : 1.0; }
 
 // The angle between the normalised s row and the s base, between -pi and 0.
-Extended AngleOfRow(const Vec3& s_axis, const Vec3& s_base) {
-  if (!RowHasADirection(s_axis)) return 0;
+Extended AngleOfRow(const Vec3& s_axis, Extended s_length, const Vec3& s_base) {
+  if (!(s_length > 0)) return 0;
   Vec3 direction;
-  Vec3Normalize(s_axis, direction);
+  Vec3NormalizeByLength(s_axis, s_length, direction);
   double cosine = RoundToDouble(Vec3Dot(direction, s_base));
   Extended angle = -Extended(std::acos(cosine));
   return std::isnan(angle) ? 0 : angle;
@@ -56,10 +57,11 @@ DesignerFields RecoverFields(const LevelTexInfo& projection, const LevelPlane& p
   int t_index = AxisIndex(t_base);
 
   DesignerFields fields;
-  fields.s_scale = ScaleOfRow(projection.s_axis);
-  fields.t_scale = ScaleOfRow(projection.t_axis);
+  Extended s_length = DirectionLength(projection.s_axis);
+  fields.s_scale = ScaleOfRow(s_length);
+  fields.t_scale = ScaleOfRow(DirectionLength(projection.t_axis));
 
-  Extended angle = AngleOfRow(projection.s_axis, s_base);
+  Extended angle = AngleOfRow(projection.s_axis, s_length, s_base);
   // Only the signs of sin A and cos A are read, of A rounded to double.
   AngleSigns signs = SignsOfAngle(RoundToDouble(angle));
   double sine = signs.sine;
@@ -94,5 +96,5 @@ void WriteSideTexture(int32_t texinfo_index, int32_t contents, int32_t plane_ind
   }
   AppendSurfaceFields(line, contents, projection);
   line.Char('\n');
-  line.WriteTo(map_file);
+  line.WriteToMap();
 }

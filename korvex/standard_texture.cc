@@ -4,8 +4,8 @@
 
 #include "geometry/precision.h"
 #include "geometry/vector_ops.h"
-#include "korvex/map_file.h"
 #include "korvex/map_line.h"
+#include "korvex/map_text.h"
 #include "korvex/texture_axes.h"
 #include "korvex/texture_line_parts.h"
 #include "level/level_access.h"
@@ -123,10 +123,10 @@ bool WriteStandardSideTexture(int32_t texinfo_index, int32_t contents, const dou
   line.Shortest(fields.t_scale);
   AppendSurfaceFields(line, contents, projection);
   line.Char('\n');
-  line.WriteTo(map_file);
+  line.WriteToMap();
   return fields.held;
 }
 
 // 16777216 is the origin contents, so that a compiler knows the brush
 // without the texture files.
-void WriteStandardOriginTexture() { std::fputs("e1u1/origin 0 0 0 1 1 16777216 0 0\n", map_file); }
+void WriteStandardOriginTexture() { WriteMapLiteral("e1u1/origin 0 0 0 1 1 16777216 0 0\n"); }

@@ -6,7 +6,6 @@
 #include "common/tracked_memory.h"
 #include "geometry/precision.h"
 #include "geometry/vector_ops.h"
-#include "korvex/map_file.h"
 #include "korvex/map_line.h"
 #include "korvex/texture_axes.h"
 #include "korvex/texture_line_parts.h"
@@ -147,7 +146,7 @@ void WriteValve220SideTexture(int32_t texinfo_index, int32_t contents, int32_t p
   }
   AppendSurfaceFields(line, contents, projection);
   line.Char('\n');
-  line.WriteTo(map_file);
+  line.WriteToMap();
 }
 
 void WriteValve220OriginTexture(const LevelPlane& plane) {
@@ -159,7 +158,7 @@ void WriteValve220OriginTexture(const LevelPlane& plane) {
   AppendRow(line, {s_base.x, s_base.y, s_base.z}, 0);
   AppendRow(line, {t_base.x, t_base.y, t_base.z}, 0);
   line.Text(" 0 1 1 16777216 0 0\n", 20);
-  line.WriteTo(map_file);
+  line.WriteToMap();
 }
 
 void ReleaseValve220RecordTexts() {
