@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "common/fatal_error.h"
 #include "common/message_stream.h"
 #include "entities/entity_table.h"
+#include "korvex/brush_block_pipeline.h"
 #include "korvex/brush_model.h"
 #include "korvex/map_file.h"
 #include "korvex/map_text.h"
@@ -63,11 +65,13 @@ int32_t ReadDecimalInteger(const char* text) {
   return static_cast<int32_t>(value);
 }
 
-// A func_areaportal entity is counted here, before its block, so its warnings
-// come out ahead of anything its block prints.
-void ClassifyAreaPortal(const Entity& entity, EntityClass& result) {
-  if (std::strcmp(GetEntityValue(entity, "classname"), "func_areaportal") != 0) return;
-  result.area_portal = true;
+bool IsAreaPortalEntity(const Entity& entity) {
+  return std::strcmp(GetEntityValue(entity, "classname"), "func_areaportal") == 0;
+}
+
+// A func_areaportal entity is counted before its block, so its warnings come
+// out ahead of anything its block prints.
+void WarnOfAreaPortal(const Entity& entity) {
   if (ReadDecimalInteger(GetEntityValue(entity, "style")) != portals_written + 1) {
     std::fputs("Warning: areaportal style/number mismatch\n", MessageStream());
   }
@@ -78,7 +82,7 @@ void ClassifyAreaPortal(const Entity& entity, EntityClass& result) {
 
 // The world is model 0 whatever its keys say. Any other entity takes a model
 // only from a "model" value that begins with "*", and only then an origin
-// and the rotating flag.
+// and the rotating flag. Reads the entity only: nothing is printed.
 EntityClass ClassifyEntity(const Entity& entity, int32_t entity_index) {
   EntityClass result;
   if (entity_index == 0) {
@@ -92,7 +96,7 @@ EntityClass ClassifyEntity(const Entity& entity, int32_t entity_index) {
     if (origin[0] != '\0') std::sscanf(origin, "%f %f %f", &result.origin.x, &result.origin.y, &result.origin.z);
     result.rotating = std::strstr(GetEntityValue(entity, "classname"), "rotating") != nullptr;
   }
-  ClassifyAreaPortal(entity, result);
+  result.area_portal = IsAreaPortalEntity(entity);
   return result;
 }
 
@@ -117,7 +121,10 @@ void WritePairs(const Entity& entity, const EntityClass& entity_class, bool worl
   }
 }
 
-void WriteBrushBlock(int32_t brush_index, int32_t contents, const Vec3& origin) {
+// Returns the sides whose projection the standard dialect could only
+// approximate. Only reads shared state, so that it can run on any thread.
+int32_t WriteBrushBlock(int32_t brush_index, int32_t contents, const Vec3& origin) {
+  int32_t sides_not_held = 0;
   WriteMapLiteral("{\n");
   const LevelBrush& brush = BrushAt(brush_index, kCaller);
   int64_t end = int64_t{brush.first_side} + brush.side_count;
@@ -135,7 +142,7 @@ void WriteBrushBlock(int32_t brush_index, int32_t contents, const Vec3& origin) 
         // The base axes a compiler takes are those of the plane it rebuilds.
         double face_normal[3];
         CompilerNormalOf(points, face_normal);
-        if (!WriteStandardSideTexture(side.texinfo, contents, face_normal, origin)) ++writer.sides_not_held;
+        if (!WriteStandardSideTexture(side.texinfo, contents, face_normal, origin)) ++sides_not_held;
         break;
       }
       case MapFormat::kValve220:
@@ -145,6 +152,7 @@ void WriteBrushBlock(int32_t brush_index, int32_t contents, const Vec3& origin) 
     }
   }
   WriteMapLiteral("}\n");
+  return sides_not_held;
 }
 
 // Bit 15 of the low 16 contents bits, read as a signed 16-bit number, is its sign.
@@ -170,19 +178,76 @@ void GroupBrushesByModel() {
   for (int32_t i = 0; i < num_brushes; ++i) writer.model_brushes[next[brush_model[i]]++] = i;
 }
 
-void WriteModelBrushes(const EntityClass& entity_class) {
+// The model brushes of every entity, in the order the map takes them, as
+// one sequence of block positions: a segment per entity with a model.
+struct BlockSegment {
+  int64_t first_position;
+  int32_t first;  // its model's group in model_brushes, first to end
+  int32_t end;
+  Vec3 origin;
+};
+
+struct ModelGroup {
+  int32_t first = 0;
+  int32_t end = 0;
+};
+
+ModelGroup GroupOf(int32_t m) {
+  if (m < 0 || m >= MAX_MAP_MODELS) return {};
+  return {writer.model_brushes_start[m], writer.model_brushes_start[m + 1]};
+}
+
+std::vector<BlockSegment> BlockSegments() {
+  std::vector<BlockSegment> segments;
+  int64_t position = 0;
+  for (int32_t e = 0; e < num_entities; ++e) {
+    EntityClass entity_class = ClassifyEntity(entity_table[e], e);
+    if (entity_class.model_number == NO_MODEL) continue;
+    ModelGroup group = GroupOf(entity_class.model_number);
+    segments.push_back({position, group.first, group.end, entity_class.origin});
+    position += group.end - group.first;
+  }
+  return segments;
+}
+
+int64_t BlockCount(const std::vector<BlockSegment>& segments) {
+  if (segments.empty()) return 0;
+  return segments.back().first_position + (segments.back().end - segments.back().first);
+}
+
+// The block at a position, as the writer would write it there; area-portal
+// brushes wait for their entity and have none here.
+int32_t FormatBlockAt(const std::vector<BlockSegment>& segments, int64_t position) {
+  auto after = std::upper_bound(segments.begin(), segments.end(), position,
+                                [](int64_t p, const BlockSegment& segment) { return p < segment.first_position; });
+  const BlockSegment& segment = *(after - 1);
+  int32_t i = writer.model_brushes[static_cast<size_t>(segment.first + (position - segment.first_position))];
+  const LevelBrush& brush = BrushAt(i, kCaller);
+  return IsAreaPortalBrush(brush) ? 0 : WriteBrushBlock(i, brush.contents, segment.origin);
+}
+
+// Where the model brushes' blocks come from: formatted ahead on other
+// processors, or here, one after the other.
+struct BlockSource {
+  BrushBlockPipeline* pipeline = nullptr;
+  const BlockSegment* segment = nullptr;  // of the entity being written
+};
+
+// Everything a model's pass prints stays here, in brush order, whichever
+// thread formatted the blocks.
+void WriteModelBrushes(const EntityClass& entity_class, const BlockSource& source) {
   int32_t m = entity_class.model_number;
-  bool grouped = m >= 0 && m < MAX_MAP_MODELS;
-  int32_t first = grouped ? writer.model_brushes_start[m] : 0;
-  int32_t end = grouped ? writer.model_brushes_start[m + 1] : 0;
-  for (int32_t k = first; k < end; ++k) {
+  ModelGroup group = GroupOf(m);
+  for (int32_t k = group.first; k < group.end; ++k) {
     int32_t i = writer.model_brushes[k];
     const LevelBrush& brush = BrushAt(i, kCaller);
     if (IsAreaPortalBrush(brush)) {
       CollectPortalBrush(i, m);
       continue;
     }
-    WriteBrushBlock(i, brush.contents, entity_class.origin);
+    writer.sides_not_held += source.pipeline != nullptr
+                                 ? source.pipeline->WriteBlock(source.segment->first_position + (k - group.first))
+                                 : WriteBrushBlock(i, brush.contents, entity_class.origin);
     // The index in the whole brush table, so the running value stays below 100.
     if (m == 0) PrintProgress("model %i: %6.3f%%\r", m, static_cast<double>(i) / num_brushes * 100);
     FlushProgress();
@@ -199,7 +264,8 @@ void WriteModelBrushes(const EntityClass& entity_class) {
 void WriteAreaPortalBrush(const EntityClass& entity_class) {
   if (portals_written < num_portal_brushes) {
     int32_t b = portal_brushes[portals_written];
-    WriteBrushBlock(b, BrushAt(b, kCaller).contents & ~PORTAL_CONTENTS_BIT, entity_class.origin);
+    writer.sides_not_held +=
+        WriteBrushBlock(b, BrushAt(b, kCaller).contents & ~PORTAL_CONTENTS_BIT, entity_class.origin);
   }
   ++portals_written;
 }
@@ -225,6 +291,24 @@ void WriteOriginBrush(const EntityClass& entity_class) {
   WriteMapLiteral("}\n");
 }
 
+void WriteEntities(const std::vector<BlockSegment>& segments, BrushBlockPipeline* pipeline) {
+  size_t next_segment = 0;
+  for (int32_t e = 0; e < num_entities; ++e) {
+    const Entity& entity = entity_table[e];
+    EntityClass entity_class = ClassifyEntity(entity, e);
+    if (entity_class.area_portal) WarnOfAreaPortal(entity);
+    WriteMapLiteral("{\n");
+    WritePairs(entity, entity_class, e == 0);
+    if (entity_class.model_number != NO_MODEL) {
+      WriteModelBrushes(entity_class, {pipeline, pipeline != nullptr ? &segments[next_segment] : nullptr});
+      ++next_segment;
+    }
+    if (entity_class.area_portal) WriteAreaPortalBrush(entity_class);
+    if (entity_class.rotating) WriteOriginBrush(entity_class);
+    WriteMapLiteral("}\n");
+  }
+}
+
 }  // namespace
 
 void WriteMap(MapFormat format) {
@@ -234,15 +318,15 @@ void WriteMap(MapFormat format) {
   portals_written = 0;
   GroupBrushesByModel();
   PrintProgress("--- WriteMap ---\n");
-  for (int32_t e = 0; e < num_entities; ++e) {
-    const Entity& entity = entity_table[e];
-    EntityClass entity_class = ClassifyEntity(entity, e);
-    WriteMapLiteral("{\n");
-    WritePairs(entity, entity_class, e == 0);
-    if (entity_class.model_number != NO_MODEL) WriteModelBrushes(entity_class);
-    if (entity_class.area_portal) WriteAreaPortalBrush(entity_class);
-    if (entity_class.rotating) WriteOriginBrush(entity_class);
-    WriteMapLiteral("}\n");
+  if (format == MapFormat::kValve220) PrepareValve220RecordTexts();
+  std::vector<BlockSegment> segments = BlockSegments();
+  int64_t block_count = BlockCount(segments);
+  if (BrushBlockPipeline::WorthIt(block_count)) {
+    BrushBlockPipeline pipeline(block_count,
+                                [&segments](int64_t position) { return FormatBlockAt(segments, position); });
+    WriteEntities(segments, &pipeline);
+  } else {
+    WriteEntities(segments, nullptr);
   }
   if (writer.sides_not_held != 0) {
     std::fprintf(MessageStream(),

@@ -1,5 +1,6 @@
 #include "korvex/valve220_texture.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -62,10 +63,15 @@ void AppendRow(MapLine& line, const double (&axis)[3], double offset) {
 // a level has up to eight times as many sides as records, and these numbers
 // are most of a valve220 line. An entry holds the rows it was made from, so
 // a changed record is never read stale.
+//
+// Sides formatted on several threads at once may meet the same record: the
+// first to claim an entry fills it, and a thread that finds an entry being
+// filled writes its numbers itself.
+enum RecordTextState : uint8_t { kEmpty, kFilling, kFilled };
 struct RecordText {
   Vec3 s_axis;
   Vec3 t_axis;
-  bool filled;
+  uint8_t state;  // a RecordTextState, only read or set through std::atomic_ref
   uint8_t u_length;
   uint8_t v_length;
   uint8_t scales_length;
@@ -86,18 +92,7 @@ uint8_t AxisText(char* out, const double (&axis)[3]) {
   return static_cast<uint8_t>(end - out);
 }
 
-// Only rows with a direction are kept; the others depend on the side's plane.
-const RecordText* TextOfRecord(int32_t record, const LevelTexInfo& projection, const Row& u, const Row& v) {
-  if (record_texts == nullptr) {
-    auto size = static_cast<int32_t>(sizeof(RecordText) * MAX_MAP_TEXINFO);
-    record_texts = static_cast<RecordText*>(TrackedMalloc(size));
-    std::memset(record_texts, 0, static_cast<size_t>(size));
-  }
-  RecordText& text = record_texts[record];
-  if (text.filled && std::memcmp(&text.s_axis, &projection.s_axis, sizeof(Vec3)) == 0 &&
-      std::memcmp(&text.t_axis, &projection.t_axis, sizeof(Vec3)) == 0) {
-    return &text;
-  }
+void FillRecordText(RecordText& text, const LevelTexInfo& projection, const Row& u, const Row& v) {
   text.s_axis = projection.s_axis;
   text.t_axis = projection.t_axis;
   text.u_length = AxisText(text.u, u.axis);
@@ -106,8 +101,25 @@ const RecordText* TextOfRecord(int32_t record, const LevelTexInfo& projection, c
   *end++ = ' ';
   end = FormatShortest(end, v.scale);
   text.scales_length = static_cast<uint8_t>(end - text.scales);
-  text.filled = true;
-  return &text;
+}
+
+// Only rows with a direction are kept; the others depend on the side's
+// plane. Null where the caller must write the numbers itself.
+const RecordText* TextOfRecord(int32_t record, const LevelTexInfo& projection, const Row& u, const Row& v) {
+  if (record_texts == nullptr) return nullptr;
+  RecordText& text = record_texts[record];
+  std::atomic_ref<uint8_t> state(text.state);
+  uint8_t seen = state.load(std::memory_order_acquire);
+  if (seen == kEmpty && state.compare_exchange_strong(seen, kFilling, std::memory_order_acquire)) {
+    FillRecordText(text, projection, u, v);
+    state.store(kFilled, std::memory_order_release);
+    return &text;
+  }
+  if (seen == kFilled && std::memcmp(&text.s_axis, &projection.s_axis, sizeof(Vec3)) == 0 &&
+      std::memcmp(&text.t_axis, &projection.t_axis, sizeof(Vec3)) == 0) {
+    return &text;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -125,8 +137,9 @@ void WriteValve220SideTexture(int32_t texinfo_index, int32_t contents, int32_t p
 
   MapLine line;
   AppendTextureName(line, projection);
-  if (!u.based && !v.based) {
-    const RecordText* text = TextOfRecord(texinfo_index == -1 ? 0 : texinfo_index, projection, u, v);
+  const RecordText* text =
+      u.based || v.based ? nullptr : TextOfRecord(texinfo_index == -1 ? 0 : texinfo_index, projection, u, v);
+  if (text != nullptr) {
     line.Text(" [ ", 3);
     line.Text(text->u, text->u_length);
     line.Shortest(u.offset);
@@ -159,6 +172,13 @@ void WriteValve220OriginTexture(const LevelPlane& plane) {
   AppendRow(line, {t_base.x, t_base.y, t_base.z}, 0);
   line.Text(" 0 1 1 16777216 0 0\n", 20);
   line.WriteToMap();
+}
+
+void PrepareValve220RecordTexts() {
+  if (record_texts != nullptr) return;
+  auto size = static_cast<int32_t>(sizeof(RecordText) * MAX_MAP_TEXINFO);
+  record_texts = static_cast<RecordText*>(TrackedMalloc(size));
+  std::memset(record_texts, 0, static_cast<size_t>(size));
 }
 
 void ReleaseValve220RecordTexts() {

@@ -21,6 +21,11 @@ void WriteValve220SideTexture(int32_t texinfo_index, int32_t contents, int32_t p
 // included: the base axes at scale 1.
 void WriteValve220OriginTexture(const LevelPlane& plane);
 
+// Makes room for the text kept for each projection record. Called on the
+// thread that writes the map, before any valve220 side, so that sides
+// formatted on other threads share the room without allocating.
+void PrepareValve220RecordTexts();
+
 // Releases the text kept for each projection record, for a process that
 // decompiles more than one level.
 void ReleaseValve220RecordTexts();

@@ -1,0 +1,170 @@
+#include "korvex/brush_block_pipeline.h"
+
+#include <algorithm>
+#include <system_error>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+#include "common/fatal_error.h"
+#include "common/floating_point_mode.h"
+#include "korvex/map_text.h"
+
+namespace {
+
+// About 800 sides: several hundred microseconds of formatting, long beside
+// what handing a chunk over costs.
+constexpr int64_t kBlocksPerChunk = 128;
+// Beyond a few helpers the writing thread, which also prints the progress
+// lines, is the bottleneck.
+constexpr int32_t kMaxWorkers = 6;
+// How far formatting may run ahead of writing, per helper: enough to keep
+// each one busy, little enough that only a few chunks are held at once.
+constexpr int32_t kChunksAheadPerWorker = 2;
+
+// The processors this process may run on: a run confined to one processor
+// formats everything on the writing thread.
+int32_t AvailableProcessors() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+  return static_cast<int32_t>(std::thread::hardware_concurrency());
+}
+
+int32_t WorkerCount() { return std::clamp(AvailableProcessors() - 1, 0, kMaxWorkers); }
+
+}  // namespace
+
+bool BrushBlockPipeline::WorthIt(int64_t block_count) {
+  return block_count >= 2 * kBlocksPerChunk && WorkerCount() > 0;
+}
+
+BrushBlockPipeline::BrushBlockPipeline(int64_t block_count, FormatBlock format)
+    : block_count_(block_count),
+      chunk_count_((block_count + kBlocksPerChunk - 1) / kBlocksPerChunk),
+      format_(std::move(format)) {
+  auto wanted = static_cast<int32_t>(std::min<int64_t>(WorkerCount(), chunk_count_ - 1));
+  wanted = std::max(wanted, 0);
+  chunks_ahead_ = int64_t{kChunksAheadPerWorker} * wanted;
+  ring_.resize(static_cast<size_t>(chunks_ahead_ + 2));
+  workers_.reserve(static_cast<size_t>(wanted));
+  FloatingPointMode mode = FloatingPointMode::OfThisThread();
+  for (int32_t i = 0; i < wanted; ++i) {
+    try {
+      workers_.emplace_back([this, mode] {
+        mode.Apply();
+        Work();
+      });
+    } catch (const std::system_error&) {
+      break;  // fewer helpers, or none: the writer formats what is left
+    }
+  }
+}
+
+BrushBlockPipeline::~BrushBlockPipeline() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  work_ready_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+// Claims go in chunk order, so the chunk claimed is always next_to_claim_.
+BrushBlockPipeline::Chunk& BrushBlockPipeline::ClaimLocked(int64_t chunk_index) {
+  Chunk& chunk = ring_[static_cast<size_t>(chunk_index % static_cast<int64_t>(ring_.size()))];
+  next_to_claim_ = chunk_index + 1;
+  chunk.index = chunk_index;
+  chunk.first = chunk_index * kBlocksPerChunk;
+  chunk.end = std::min(block_count_, chunk.first + kBlocksPerChunk);
+  chunk.state = Chunk::State::kClaimed;
+  chunk.writing_directly = false;
+  chunk.text.clear();
+  chunk.text_end.clear();
+  chunk.counts.clear();
+  return chunk;
+}
+
+void BrushBlockPipeline::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    work_ready_.wait(lock, [&] {
+      return stopping_ || next_to_claim_ >= chunk_count_ || next_to_claim_ <= writing_chunk_ + chunks_ahead_;
+    });
+    if (stopping_ || next_to_claim_ >= chunk_count_) return;
+    Chunk& chunk = ClaimLocked(next_to_claim_);
+    lock.unlock();
+    FormatChunk(chunk);
+    lock.lock();
+    chunk.state = Chunk::State::kDone;
+    chunk_done_.notify_all();
+  }
+}
+
+void BrushBlockPipeline::FormatChunk(Chunk& chunk) {
+  DivertMapText divert(chunk.text);
+  DeferFatalErrors defer;
+  try {
+    auto blocks = static_cast<size_t>(chunk.end - chunk.first);
+    chunk.text_end.reserve(blocks);
+    chunk.counts.reserve(blocks);
+    for (int64_t position = chunk.first; position < chunk.end; ++position) {
+      chunk.counts.push_back(format_(position));
+      chunk.text_end.push_back(chunk.text.size());
+    }
+  } catch (...) {
+    // A fatal error, or no memory for the text: the writer redoes this block.
+  }
+}
+
+// A chunk whose blocks were all skipped is not formatted, but one a helper
+// holds is waited for, so that its slot is free before it is reused.
+BrushBlockPipeline::Chunk& BrushBlockPipeline::AwaitChunk(int64_t chunk_index, bool format_if_unclaimed) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (next_to_claim_ <= chunk_index) {
+    Chunk& chunk = ClaimLocked(chunk_index);
+    lock.unlock();
+    if (format_if_unclaimed) FormatChunk(chunk);
+    lock.lock();
+    chunk.state = Chunk::State::kDone;
+    return chunk;
+  }
+  Chunk& chunk = ring_[static_cast<size_t>(chunk_index % static_cast<int64_t>(ring_.size()))];
+  chunk_done_.wait(lock, [&] { return chunk.state == Chunk::State::kDone; });
+  return chunk;
+}
+
+void BrushBlockPipeline::ReleaseChunk(int64_t chunk_index) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writing_chunk_ = chunk_index + 1;
+  }
+  // One more chunk may be claimed now; waking every helper for it would cost
+  // the writer more than the chunk.
+  work_ready_.notify_one();
+}
+
+int32_t BrushBlockPipeline::WriteBlock(int64_t position) {
+  int64_t chunk_index = position / kBlocksPerChunk;
+  while (writing_chunk_ < chunk_index) {
+    AwaitChunk(writing_chunk_, false);
+    ReleaseChunk(writing_chunk_);
+  }
+  if (chunk_index != written_chunk_index_) {
+    written_chunk_ = &AwaitChunk(chunk_index, true);
+    written_chunk_index_ = chunk_index;
+  }
+  Chunk& chunk = *written_chunk_;
+  auto offset = static_cast<size_t>(position - chunk.first);
+  if (!chunk.writing_directly && offset < chunk.text_end.size()) {
+    size_t start = offset == 0 ? 0 : chunk.text_end[offset - 1];
+    WriteMapText(chunk.text.data() + start, chunk.text_end[offset] - start);
+    return chunk.counts[offset];
+  }
+  // Formatting stopped at or before this block: the writer formats from
+  // here on, where a fatal error stops the run as on one processor.
+  chunk.writing_directly = true;
+  return format_(position);
+}

@@ -1,0 +1,76 @@
+// The brush blocks of a map are formatted ahead of the writer on the
+// machine's other processors, in chunks of consecutive blocks, and put in the
+// map in order by the thread that writes it. Everything the run prints stays
+// on the writing thread, in the order of a run on one processor: a failure
+// met ahead of time is only noted, and the writer formats that block itself
+// when it gets there, so the same error stops the run at the same place.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class BrushBlockPipeline {
+ public:
+  // Writes the block at a position of the map's sequence of blocks through
+  // WriteMapText and returns a count that the writer sums (the sides the
+  // dialect could not hold); writes nothing for a position that has no
+  // block. Runs on any thread, so it must only read shared state.
+  using FormatBlock = std::function<int32_t(int64_t position)>;
+
+  // Whether helpers would pay for a map of this many blocks on this machine:
+  // they need another processor, and a few chunks of work.
+  static bool WorthIt(int64_t block_count);
+
+  BrushBlockPipeline(int64_t block_count, FormatBlock format);
+  ~BrushBlockPipeline();
+  BrushBlockPipeline(const BrushBlockPipeline&) = delete;
+  BrushBlockPipeline& operator=(const BrushBlockPipeline&) = delete;
+
+  // Puts the block at this position in the map and returns its count.
+  // Positions are taken in increasing order; those skipped are not written.
+  int32_t WriteBlock(int64_t position);
+
+ private:
+  struct Chunk {
+    enum class State { kFree, kClaimed, kDone };
+    int64_t index = -1;
+    int64_t first = 0;
+    int64_t end = 0;
+    State state = State::kFree;
+    bool writing_directly = false;  // the writer formats the rest itself
+    std::vector<char> text;
+    // For each block formatted, in order: where it ends in text, and its
+    // count. Formatting stops at the first block that fails.
+    std::vector<size_t> text_end;
+    std::vector<int32_t> counts;
+  };
+
+  void Work();
+  Chunk& ClaimLocked(int64_t chunk_index);
+  void FormatChunk(Chunk& chunk);
+  Chunk& AwaitChunk(int64_t chunk_index, bool format_if_unclaimed);
+  void ReleaseChunk(int64_t chunk_index);
+
+  int64_t block_count_;
+  int64_t chunk_count_;
+  FormatBlock format_;
+  int64_t chunks_ahead_ = 0;
+  // Chunk c lives in ring_[c % ring_.size()]: only the chunk being written
+  // and those formatted ahead of it are alive at once.
+  std::vector<Chunk> ring_;
+  std::vector<std::thread> workers_;
+
+  std::mutex mutex_;
+  std::condition_variable work_ready_;
+  std::condition_variable chunk_done_;
+  int64_t next_to_claim_ = 0;
+  int64_t writing_chunk_ = 0;  // the chunks before it are written
+  bool stopping_ = false;
+  // The chunk the writer is taking blocks from, once it is formatted.
+  Chunk* written_chunk_ = nullptr;
+  int64_t written_chunk_index_ = -1;
+};
