@@ -197,18 +197,13 @@ int NewFileMode() {
   return 0666 & ~mask;
 }
 
-// The rename is only durable once the directory entry is on disk too.
-void SyncDirectory(const fs::path& directory) {
-  int descriptor = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return;
-  fsync(descriptor);
-  close(descriptor);
-}
-
+// The content was synced before the rename, so after a crash the name holds
+// the earlier content or the new, never a part of either. The folder is not
+// synced as well: that would only make the rename itself survive a power
+// cut, at the cost of a second disk flush on every run, which is most of a
+// small level's run time.
 bool ReplaceTarget(const std::string& temporary, const std::string& target) {
-  if (rename(temporary.c_str(), target.c_str()) != 0) return false;
-  SyncDirectory(fs::path(target).parent_path());
-  return true;
+  return rename(temporary.c_str(), target.c_str()) == 0;
 }
 
 bool AllDigits(const std::string& text) {

@@ -6,6 +6,9 @@
 #ifdef __linux__
 #include <sched.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "common/fatal_error.h"
 #include "common/floating_point_mode.h"
@@ -13,9 +16,9 @@
 
 namespace {
 
-// About 800 sides: several hundred microseconds of formatting, long beside
+// About 400 sides: a few hundred microseconds of formatting, long beside
 // what handing a chunk over costs.
-constexpr int64_t kBlocksPerChunk = 128;
+constexpr int64_t kBlocksPerChunk = 64;
 // Beyond a few helpers the writing thread, which also prints the progress
 // lines, is the bottleneck.
 constexpr int32_t kMaxWorkers = 6;
@@ -50,6 +53,11 @@ BrushBlockPipeline::BrushBlockPipeline(int64_t block_count, FormatBlock format)
   chunks_ahead_ = int64_t{kChunksAheadPerWorker} * wanted;
   ring_.resize(static_cast<size_t>(chunks_ahead_ + 2));
   workers_.reserve(static_cast<size_t>(wanted));
+#ifdef __GLIBC__
+  // The helpers allocate only their chunks' text, once per slot: an arena
+  // of their own each would hold far more memory than that.
+  mallopt(M_ARENA_MAX, 1);
+#endif
   FloatingPointMode mode = FloatingPointMode::OfThisThread();
   for (int32_t i = 0; i < wanted; ++i) {
     try {
