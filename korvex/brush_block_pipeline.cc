@@ -36,19 +36,19 @@ int32_t AvailableProcessors() {
   return static_cast<int32_t>(std::thread::hardware_concurrency());
 }
 
-int32_t WorkerCount() { return std::clamp(AvailableProcessors() - 1, 0, kMaxWorkers); }
-
 }  // namespace
 
+int32_t BrushBlockPipeline::HelpersToUse() { return std::clamp(AvailableProcessors() - 1, 0, kMaxWorkers); }
+
 bool BrushBlockPipeline::WorthIt(int64_t block_count) {
-  return block_count >= 2 * kBlocksPerChunk && WorkerCount() > 0;
+  return block_count >= 2 * kBlocksPerChunk && HelpersToUse() > 0;
 }
 
-BrushBlockPipeline::BrushBlockPipeline(int64_t block_count, FormatBlock format)
+BrushBlockPipeline::BrushBlockPipeline(int64_t block_count, FormatBlock format, int32_t helpers)
     : block_count_(block_count),
       chunk_count_((block_count + kBlocksPerChunk - 1) / kBlocksPerChunk),
       format_(std::move(format)) {
-  auto wanted = static_cast<int32_t>(std::min<int64_t>(WorkerCount(), chunk_count_ - 1));
+  auto wanted = static_cast<int32_t>(std::min<int64_t>(helpers, chunk_count_ - 1));
   wanted = std::max(wanted, 0);
   chunks_ahead_ = int64_t{kChunksAheadPerWorker} * wanted;
   ring_.resize(static_cast<size_t>(chunks_ahead_ + 2));

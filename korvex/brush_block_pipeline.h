@@ -21,11 +21,17 @@ class BrushBlockPipeline {
   // block. Runs on any thread, so it must only read shared state.
   using FormatBlock = std::function<int32_t(int64_t position)>;
 
+  // The helper threads this machine gives a pipeline: one fewer than the
+  // processors the process may run on, up to a few.
+  static int32_t HelpersToUse();
+
   // Whether helpers would pay for a map of this many blocks on this machine:
   // they need another processor, and a few chunks of work.
   static bool WorthIt(int64_t block_count);
 
-  BrushBlockPipeline(int64_t block_count, FormatBlock format);
+  // helpers: how many threads format ahead (fewer if the system refuses
+  // some); with none, the writer formats each chunk as it gets there.
+  BrushBlockPipeline(int64_t block_count, FormatBlock format, int32_t helpers = HelpersToUse());
   ~BrushBlockPipeline();
   BrushBlockPipeline(const BrushBlockPipeline&) = delete;
   BrushBlockPipeline& operator=(const BrushBlockPipeline&) = delete;
