@@ -103,8 +103,20 @@ const RefusalCase kRefusals[] = {
     {"korvex", "building the first entity pair (the pair)", 1, 0, 0, static_cast<int32_t>(sizeof(EntityPair))},
     {"korvex", "building the first entity pair (its key, classname)", 1, 1, 1, 10},
     {"korvex", "building the first entity pair (its value, worldspawn)", 1, 2, 2, 11},
-    {"korvex", "making a winding (each one of the map)", 2, 0, -1, 4 + 12 * 4},
     {"pellix", "loading the level (the bytes after the last lump)", 0, 0, 0, -1},
+};
+
+// Phases that allocate nothing: the map's side points are built in place and
+// its blocks formatted into untracked buffers, so a map of any size is
+// written without asking the tracked allocator for anything.
+struct SilentPhase {
+  const char* program;
+  const char* what;
+  size_t phase;
+};
+
+const SilentPhase kSilentPhases[] = {
+    {"korvex", "writing the map", 2},
 };
 
 const std::regex kOutOfMemoryTail(
@@ -167,6 +179,13 @@ TEST(OutOfMemory, EveryAllocationOfARunRefusedInTurnStopsCleanly) {
       ASSERT_EQ(OpenDescriptorFigure(), descriptors_before);
       ASSERT_EQ(FilesIn(scratch.path()), files_before);
       ASSERT_EQ(ReadFileText(output), earlier_output);
+    }
+
+    for (const SilentPhase& silent : kSilentPhases) {
+      if (std::string(silent.program) != program.program) continue;
+      SCOPED_TRACE(silent.what);
+      ASSERT_LT(silent.phase, refusals_in_phase.size());
+      EXPECT_TRUE(refusals_in_phase[silent.phase].empty()) << refusals_in_phase[silent.phase].size() << " refusals";
     }
 
     for (const RefusalCase& refusal : kRefusals) {
