@@ -1,15 +1,22 @@
 /* The I/O floor of one tool run: read the input file whole, then write the
    given number of bytes to the output through a buffered stream, as the
    tools do. A C program on the C library alone, so that its own start-up costs
-   only what the system's does. io_floor input output byte_count */
+   only what the system's does. With "sync" the output is also synced to disk
+   before it is closed, as the tools sync a file they replace, so that the
+   cost of that one flush can be told apart from everything else.
+   io_floor input output byte_count [sync] */
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 enum { kBlockSize = 65536 };
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    fputs("usage: io_floor input output byte_count\n", stderr);
+  if (argc != 4 && !(argc == 5 && strcmp(argv[4], "sync") == 0)) {
+    fputs("usage: io_floor input output byte_count [sync]\n", stderr);
     return 2;
   }
   FILE* input = fopen(argv[1], "rb");
@@ -34,5 +41,8 @@ int main(int argc, char** argv) {
     remaining -= (long)chunk;
   }
   free(image);
+#ifndef _WIN32
+  if (argc == 5 && (fflush(output) != 0 || fsync(fileno(output)) != 0)) return 1;
+#endif
   return fclose(output) == 0 ? 0 : 1;
 }

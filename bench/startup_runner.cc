@@ -23,7 +23,10 @@ double Median(std::vector<double> values) {
 struct Job {
   std::vector<std::string> program_command;
   std::vector<std::string> floor_command;
+  std::vector<std::string> synced_floor_command;
 };
+
+enum class Measured { kProgram, kFloor, kSyncedFloor };
 
 // The floor writes as many bytes as the program's output, so each program
 // runs once first to learn them.
@@ -37,21 +40,29 @@ std::vector<Job> JobsFor(const std::string& bin, const std::filesystem::path& wo
     RunTimed(job.program_command);
     job.floor_command = {bin + "/io_floor", level, output,
                          std::to_string(std::filesystem::file_size(output))};
+    job.synced_floor_command = job.floor_command;
+    job.synced_floor_command.push_back("sync");
     jobs.push_back(job);
   }
   return jobs;
 }
 
-double TimeLoop(const std::vector<Job>& jobs, bool floor) {
+double TimeLoop(const std::vector<Job>& jobs, Measured measured) {
   double seconds = 0;
-  for (const Job& job : jobs) seconds += RunTimed(floor ? job.floor_command : job.program_command).seconds;
+  for (const Job& job : jobs) {
+    const std::vector<std::string>& command = measured == Measured::kProgram ? job.program_command
+                                              : measured == Measured::kFloor ? job.floor_command
+                                                                             : job.synced_floor_command;
+    seconds += RunTimed(command).seconds;
+  }
   return seconds;
 }
 
 void PrintRow(const std::string& program, const char* row, int runs, size_t levels, double program_seconds,
-              double floor_seconds) {
-  std::printf("%-7s %-9s %6zu %6d %10.3f %10.3f %7.2f\n", program.c_str(), row, levels, runs, program_seconds * 1e3,
-              floor_seconds * 1e3, program_seconds / floor_seconds);
+              double floor_seconds, double synced_floor_seconds) {
+  std::printf("%-7s %-9s %6zu %6d %10.3f %10.3f %7.2f %10.3f %7.2f\n", program.c_str(), row, levels, runs,
+              program_seconds * 1e3, floor_seconds * 1e3, program_seconds / floor_seconds, synced_floor_seconds * 1e3,
+              program_seconds / synced_floor_seconds);
 }
 
 }  // namespace
@@ -74,18 +85,23 @@ int main(int argc, char** argv) {
   }
   std::filesystem::create_directories(work);
 
-  std::printf("%-7s %-9s %6s %6s %10s %10s %7s\n", "program", "row", "levels", "runs", "median ms", "floor ms",
-              "ratio");
+  // The synced floor also syncs its output before closing it, as the programs
+  // sync a file they replace: the difference between the two floors is what
+  // that one flush costs on this disk.
+  std::printf("%-7s %-9s %6s %6s %10s %10s %7s %10s %7s\n", "program", "row", "levels", "runs", "median ms", "floor ms",
+              "ratio", "synced ms", "ratio");
   for (std::string program : {"korvex", "pellix"}) {
     std::vector<Job> jobs = JobsFor(bin, work, program, levels);
     std::vector<double> program_times;
     std::vector<double> floor_times;
+    std::vector<double> synced_floor_times;
     for (int run = 0; run < runs; ++run) {
-      program_times.push_back(TimeLoop(jobs, false));
-      floor_times.push_back(TimeLoop(jobs, true));
+      program_times.push_back(TimeLoop(jobs, Measured::kProgram));
+      floor_times.push_back(TimeLoop(jobs, Measured::kFloor));
+      synced_floor_times.push_back(TimeLoop(jobs, Measured::kSyncedFloor));
     }
     PrintRow(program, row == "startup" ? "start-up" : "batch", runs, levels.size(), Median(program_times),
-             Median(floor_times));
+             Median(floor_times), Median(synced_floor_times));
   }
   return 0;
 }
