@@ -133,7 +133,9 @@ TEST(BrushBlockPipeline, TheWriterRedoesWhatFailedOnlyOnAHelper) {
 #if defined(__x86_64__) || defined(__i386__)
 // Extended-precision results depend on the x87 precision, which belongs to
 // each thread: helpers must compute as the writer does, even where the
-// writer runs at another precision than a new thread starts with.
+// writer runs at another precision than a new thread starts with. On Linux,
+// and under Wine, a new thread inherits its creator's setting, so only a
+// system that starts threads afresh (Windows) can fail this.
 TEST(BrushBlockPipeline, HelpersComputeAtTheWritersPrecision) {
   auto format = [](int64_t) {
     volatile long double tiny = 0x1p-60L;

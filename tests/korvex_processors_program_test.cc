@@ -26,6 +26,7 @@ namespace {
 // The shell, and so the program it starts, kept to one processor.
 constexpr char kOnOneProcessor[] = "taskset -pc 0 $$ > /dev/null;";
 
+// Elsewhere than Linux there is no taskset to compare with: counted as one.
 int ProcessorsAvailable() {
 #ifdef __linux__
   cpu_set_t set;
@@ -66,13 +67,7 @@ TestLevel ThousandBoxes() {
   return level;
 }
 
-bool SkipWithoutTwoProcessors() {
-#ifdef _WIN32
-  return true;
-#else
-  return ProcessorsAvailable() < 2;
-#endif
-}
+bool SkipWithoutTwoProcessors() { return ProcessorsAvailable() < 2; }
 
 TEST(KorvexProcessors, OneProcessorWritesWhatSeveralWrite) {
   if (SkipWithoutTwoProcessors()) GTEST_SKIP() << "needs two processors and taskset";
