@@ -4,6 +4,7 @@
 #include <system_error>
 
 #ifdef __linux__
+#include <pthread.h>
 #include <sched.h>
 #endif
 #ifdef __GLIBC__
@@ -62,6 +63,10 @@ BrushBlockPipeline::BrushBlockPipeline(int64_t block_count, FormatBlock format, 
   for (int32_t i = 0; i < wanted; ++i) {
     try {
       workers_.emplace_back([this, mode] {
+#ifdef __linux__
+        // So that top, ps and profilers tell the helpers from the writer.
+        pthread_setname_np(pthread_self(), "korvex-helper");
+#endif
         mode.Apply();
         Work();
       });
