@@ -28,6 +28,10 @@ void PrintProgress(const char* format, ...) {
   va_end(arguments);
 }
 
+void PrintProgressText(const char* text, size_t length) {
+  if (!settings.quiet) std::fwrite(text, 1, length, MessageStream());
+}
+
 void FlushProgress() {
   if (!settings.quiet) std::fflush(MessageStream());
 }

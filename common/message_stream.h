@@ -4,6 +4,7 @@
 // output file itself is standard output.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 // Warnings, errors, and progress that is shown.
@@ -20,6 +21,9 @@ void SetQuiet(bool quiet);
 void ResetMessageStream();
 
 void PrintProgress(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Progress text made by the caller, for lines printed so often that printf
+// would be most of their cost.
+void PrintProgressText(const char* text, size_t length);
 // Makes the progress printed so far visible at once (a line ending in a
 // carriage return is rewritten in place).
 void FlushProgress();

@@ -14,6 +14,7 @@
 #include "korvex/brush_model.h"
 #include "korvex/map_file.h"
 #include "korvex/map_text.h"
+#include "korvex/progress_line.h"
 #include "korvex/side_points.h"
 #include "korvex/side_texture.h"
 #include "korvex/exact_side_points.h"
@@ -249,7 +250,10 @@ void WriteModelBrushes(const EntityClass& entity_class, const BlockSource& sourc
                                  ? source.pipeline->WriteBlock(source.segment->first_position + (k - group.first))
                                  : WriteBrushBlock(i, brush.contents, entity_class.origin);
     // The index in the whole brush table, so the running value stays below 100.
-    if (m == 0) PrintProgress("model %i: %6.3f%%\r", m, static_cast<double>(i) / num_brushes * 100);
+    if (m == 0) {
+      char line[kProgressLineMax];
+      PrintProgressText(line, FormatProgressLine(line, m, static_cast<double>(i) / num_brushes * 100));
+    }
     FlushProgress();
   }
   if (m == 0) {
