@@ -1,6 +1,7 @@
 #include "common/number_text.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -43,97 +44,131 @@ char* WriteUnsigned(char* out, uint32_t value) {
   return end;
 }
 
-// Exactly count digits, with leading zeros.
-char* WritePadded(char* out, uint32_t value, int count) {
-  char* place = out + count;
-  for (; place - out >= 2; value /= 100) {
-    place -= 2;
-    std::memcpy(place, kDigitPairs + 2 * (value % 100), 2);
+// Digits are worked on eight at a time as the bytes of one 64-bit word, the
+// first digit in the lowest byte: one store writes them all, and counting the
+// zero bytes at either end counts leading or trailing zero digits without a
+// loop.
+constexpr uint64_t kZeroDigits = 0x3030303030303030ULL;
+
+// The eight decimal digits of value < 10^8 as byte values 0-9, leading zeros
+// included. Each step splits every lane of the word in two with a multiply
+// by a reciprocal that is exact for the lane's range.
+uint64_t EightDigitBytes(uint32_t value) {
+  uint64_t halves = (value / 10000) | (static_cast<uint64_t>(value % 10000) << 32);
+  uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
+  uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+  uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+  return tens | ((pairs - tens * 10) << 8);
+}
+
+// The lowest byte first, on any host.
+void StoreEightBytes(char* out, uint64_t bytes) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &bytes, 8);
+  } else {
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(bytes >> (8 * i));
   }
-  if (place > out) *out = static_cast<char>('0' + value);
-  return out + count;
 }
 
-// The decimal exponent of a magnitude in [1e-4, 1e6), or one less at a power
-// of ten: the binary exponent gives floor(log10) or one below it, and one
-// comparison decides. The powers here are the nearest doubles, so the result
-// can be one off at a boundary, which the rounding below notices and corrects.
-int GuessDecimalExponent(double magnitude, int binary_exponent) {
-  static constexpr double kPowers[] = {1e-4, 1e-3, 1e-2, 1e-1, 1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
-  int exponent = (binary_exponent * 78913) >> 18;  // floor(binary_exponent * log10(2)) for small exponents
-  if (exponent < -4) exponent = -4;
-  return exponent + (magnitude >= kPowers[exponent + 5]);
+// Whole numbers below 10^8 without a digit-count loop: all eight digits are
+// written and the start moves past the leading zeros. Writes eight bytes.
+char* WriteBelowHundredMillion(char* out, uint32_t value) {
+  uint64_t digits = EightDigitBytes(value);
+  int leading_zeros = std::min(std::countr_zero(digits) / 8, 7);  // zero itself keeps one digit
+  StoreEightBytes(out, (digits + kZeroDigits) >> (8 * leading_zeros));
+  return out + 8 - leading_zeros;
 }
 
-// Six significant digits, rounded to nearest with ties to even on the exact
-// binary value (as the C library rounds): round(mantissa * 10^decimals /
-// 2^shift). The product fits 128 bits: the mantissa has 53 bits, 10^10 has 34.
-uint64_t RoundedDigits(uint64_t mantissa, int shift, int decimals) {
-  // A float widened to double (points, offsets) has at most 24 significant
-  // bits; without its trailing zeros the product fits 64 bits. The value is
-  // at least 1e-4, so the shift then stays below 64.
-  int spare = std::min(std::countr_zero(mantissa), shift - 1);
-  if ((mantissa >> spare) < (uint64_t{1} << 30)) {
-    uint64_t narrow = mantissa >> spare;
-    int narrow_shift = shift - spare;
-    uint64_t scaled = narrow * kPowersOfTen[decimals];
-    uint64_t quotient = scaled >> narrow_shift;
-    uint64_t remainder = scaled & ((uint64_t{1} << narrow_shift) - 1);
-    uint64_t half = uint64_t{1} << (narrow_shift - 1);
-    if (remainder > half || (remainder == half && (quotient & 1) != 0)) ++quotient;
-    return quotient;
-  }
-  Wide scaled = static_cast<Wide>(mantissa) * kPowersOfTen[decimals];
-  Wide quotient = scaled >> shift;
-  Wide remainder = scaled & ((static_cast<Wide>(1) << shift) - 1);
-  Wide half = static_cast<Wide>(1) << (shift - 1);
-  if (remainder > half || (remainder == half && (quotient & 1) != 0)) ++quotient;
-  return static_cast<uint64_t>(quotient);
-}
+// For each binary exponent e in the range, the values in [2^e, 2^(e+1)) have
+// decimal exponent low or low + 1, where low = floor(e * log10(2)). Their six
+// digits at the lower exponent are round(value * 10^(5 - low)); when those
+// reach 10^6 the value belongs to the upper one (or rounds up to its power of
+// ten), and round(value * 10^(4 - low)) are its digits. With value = mantissa
+// / 2^(52 - e), each is round(mantissa * multiplier / 2^64) for a multiplier
+// of 10^(5 - low) or 10^(4 - low) times 2^(12 + e), a whole number for e >=
+// -12. Both products are worked out side by side, so nothing waits for the
+// exponent to be known.
+constexpr int kLowestBinaryExponent = -12;  // 2^-12 is about 2.4e-4; below it the general path
+constexpr int kHighestBinaryExponent = 19;  // 2^19 < 1e6 < 2^20
+struct DecimalScale {
+  uint64_t lower_multiplier;
+  uint64_t upper_multiplier;  // 0 where the upper exponent prints in exponent form
+  int low;
+};
+constexpr int kDecimalScaleCount = kHighestBinaryExponent - kLowestBinaryExponent + 1;
 
-// "%g" of a finite value whose decimal exponent lies in the fixed-notation
-// range, done exactly in integers. Returns null for a value outside what this
-// handles, which then takes the general path.
-char* FormatGeneralFixed(char* out, double value) {
-  uint64_t bits = std::bit_cast<uint64_t>(value);
-  int biased_exponent = static_cast<int>((bits >> 52) & 0x7FF);
-  if (biased_exponent == 0 || biased_exponent == 0x7FF) return nullptr;
-  uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-  int shift = 1075 - biased_exponent;  // value = mantissa / 2^shift
-  if (shift <= 0 || shift > 70) return nullptr;
-  double magnitude = std::fabs(value);
-  if (!(magnitude >= 1e-4 && magnitude < 1e6)) return nullptr;
-
-  int exponent = GuessDecimalExponent(magnitude, biased_exponent - 1023);
-  uint64_t digits = 0;
-  for (int attempt = 0;; ++attempt) {
-    if (attempt == 3 || 5 - exponent < 0 || 5 - exponent > 10) return nullptr;
-    digits = RoundedDigits(mantissa, shift, 5 - exponent);
-    if (digits >= 1000000) {
-      ++exponent;
-    } else if (digits < 100000) {
-      --exponent;
+constexpr std::array<DecimalScale, kDecimalScaleCount> MakeDecimalScales() {
+  std::array<DecimalScale, kDecimalScaleCount> scales{};
+  for (int e = kLowestBinaryExponent; e <= kHighestBinaryExponent; ++e) {
+    // floor(e * log10(2)) from integers: 10^low <= 2^e < 10^(low + 1).
+    int low = 0;
+    if (e >= 0) {
+      for (uint64_t power = 10; power <= (uint64_t{1} << e); power *= 10) ++low;
     } else {
-      break;
+      low = -1;
+      for (uint64_t power = 10; power < (uint64_t{1} << -e); power *= 10) --low;
     }
+    int scale_bits = 12 + e;
+    scales[e - kLowestBinaryExponent] = {kPowersOfTen[5 - low] << scale_bits,
+                                         low < 5 ? kPowersOfTen[4 - low] << scale_bits : 0, low};
   }
-  if (exponent < -4 || exponent >= 6) return nullptr;
+  return scales;
+}
+constexpr auto kDecimalScales = MakeDecimalScales();
+static_assert(kDecimalScales[0].low == -4 && kDecimalScales[11].low == -1 && kDecimalScales[12].low == 0 &&
+              kDecimalScales[15].low == 0 && kDecimalScales[16].low == 1 && kDecimalScales[31].low == 5);
+// Multipliers below 2^34 keep every product of a 53-bit mantissa below 2^87.
+static_assert([] {
+  for (const DecimalScale& scale : kDecimalScales) {
+    if (scale.lower_multiplier >= (uint64_t{1} << 34) || scale.upper_multiplier >= (uint64_t{1} << 34)) return false;
+  }
+  return true;
+}());
 
-  // digits * 10^-decimals is the value; the fraction loses its trailing
-  // zeros, and a value below 1 keeps the zeros after the point.
-  int decimals = 5 - exponent;
-  uint64_t power = kPowersOfTen[decimals];
-  auto whole = static_cast<uint32_t>(digits / power);
-  auto fraction = static_cast<uint32_t>(digits % power);
-  if (value < 0) *out++ = '-';
-  out = WriteUnsigned(out, whole);
-  if (fraction == 0) return out;
-  while (fraction % 10 == 0) {
-    fraction /= 10;
-    --decimals;
+// round(mantissa * multiplier / 2^64) with ties to even, as the C library
+// rounds the exact binary value.
+uint64_t RoundedHighWord(uint64_t mantissa, uint64_t multiplier) {
+  Wide product = static_cast<Wide>(mantissa) * multiplier;
+  auto high = static_cast<uint64_t>(product >> 64);
+  auto low = static_cast<uint64_t>(product);
+  constexpr uint64_t kHalf = uint64_t{1} << 63;
+  return high + (low > kHalf - (high & 1));
+}
+
+// "%g" of a value whose binary exponent lies in the range above, done
+// exactly in integers: the six rounded digits once, then the point placed by
+// the decimal exponent and trailing zeros found from the digit bytes.
+// Returns null for a value that prints in exponent form (rounding to 1e6 or
+// more). Writes up to fourteen bytes.
+char* FormatGeneralFixed(char* out, uint64_t bits, int binary_exponent) {
+  uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+  const DecimalScale& scale = kDecimalScales[binary_exponent - kLowestBinaryExponent];
+  uint64_t lower = RoundedHighWord(mantissa, scale.lower_multiplier);
+  uint64_t upper = RoundedHighWord(mantissa, scale.upper_multiplier);
+  bool is_upper = lower >= 1000000;
+  uint64_t digits = is_upper ? upper : lower;
+  int exponent = scale.low + is_upper;
+  if (exponent > 5) return nullptr;
+
+  *out = '-';
+  out += bits >> 63;
+  uint64_t digit_bytes = EightDigitBytes(static_cast<uint32_t>(digits) * 100);  // six digits, then two zeros
+  int significant = 8 - std::countl_zero(digit_bytes) / 8;  // up to the last nonzero digit
+  digit_bytes += kZeroDigits >> 16;
+  if (exponent >= 0) {
+    // The point goes after the whole part, moving the fraction up a byte;
+    // it is left out of the length when the fraction is all zeros.
+    int whole = exponent + 1;
+    uint64_t whole_mask = (uint64_t{1} << (8 * whole)) - 1;
+    StoreEightBytes(out, (digit_bytes & whole_mask) | (uint64_t{'.'} << (8 * whole)) |
+                             ((digit_bytes & ~whole_mask) << 8));
+    return out + (significant <= whole ? whole : significant + 1);
   }
-  *out++ = '.';
-  return WritePadded(out, fraction, decimals);
+  // "0." and the zeros after the point, then the digits.
+  StoreEightBytes(out, 0x303030303030'2E30ULL);
+  char* first_digit = out + 1 - exponent;
+  StoreEightBytes(first_digit, digit_bytes);
+  return first_digit + significant;
 }
 
 }  // namespace
@@ -143,13 +178,14 @@ char* FormatGeneralFixed(char* out, double value) {
 // included; the two quicker paths before it give the same text for the values
 // they take, and are checked against printf on a large table of values.
 char* FormatGeneral(char* out, double value) {
-  // Whole numbers of up to six digits print as themselves; they are most of
-  // what a map holds. A negative zero keeps its sign through the slow path.
-  if (value > -1e6 && value < 1e6 && value == static_cast<double>(static_cast<int32_t>(value)) &&
-      !(value == 0 && std::signbit(value))) {
-    return FormatInteger(out, static_cast<int32_t>(value));
+  uint64_t bits = std::bit_cast<uint64_t>(value);
+  int binary_exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+  if (binary_exponent >= kLowestBinaryExponent && binary_exponent <= kHighestBinaryExponent) {
+    if (char* end = FormatGeneralFixed(out, bits, binary_exponent)) return end;
+  } else if (bits == 0) {
+    *out = '0';
+    return out + 1;
   }
-  if (char* end = FormatGeneralFixed(out, value)) return end;
   return std::to_chars(out, out + kGeneralTextMax, value, std::chars_format::general, 6).ptr;
 }
 
@@ -171,9 +207,9 @@ char* FormatRoundedWhole(char* out, double value) {
 
 char* FormatInteger(char* out, int32_t value) {
   auto magnitude = static_cast<uint32_t>(value);
-  if (value < 0) {
-    *out++ = '-';
-    magnitude = 0 - magnitude;
-  }
+  if (value < 0) magnitude = 0 - magnitude;
+  *out = '-';
+  out += value < 0;
+  if (magnitude < 100000000) return WriteBelowHundredMillion(out, magnitude);
   return WriteUnsigned(out, magnitude);
 }
