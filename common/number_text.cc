@@ -11,6 +11,8 @@ namespace {
 
 using Wide = unsigned __int128;
 
+constexpr uint64_t kZeroDigits = 0x3030303030303030ULL;
+
 constexpr uint64_t kPowersOfTen[] = {1,         10,         100,         1000,         10000,
                                      100000,    1000000,    10000000,    100000000,    1000000000,
                                      10000000000ULL};
@@ -44,24 +46,9 @@ char* WriteUnsigned(char* out, uint32_t value) {
   return end;
 }
 
-// Digits are worked on eight at a time as the bytes of one 64-bit word, the
-// first digit in the lowest byte: one store writes them all, and counting the
-// zero bytes at either end counts leading or trailing zero digits without a
-// loop.
-constexpr uint64_t kZeroDigits = 0x3030303030303030ULL;
-
-// The eight decimal digits of value < 10^8 as byte values 0-9, leading zeros
-// included. Each step splits every lane of the word in two with a multiply
-// by a reciprocal that is exact for the lane's range.
-uint64_t EightDigitBytes(uint32_t value) {
-  uint64_t halves = (value / 10000) | (static_cast<uint64_t>(value % 10000) << 32);
-  uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
-  uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
-  uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
-  return tens | ((pairs - tens * 10) << 8);
-}
-
-// The lowest byte first, on any host.
+// Text is put together in a 64-bit word, the first character in the lowest
+// byte, and written with one store: the caller's buffer has room for the
+// longest text, so bytes past the end may be written too.
 void StoreEightBytes(char* out, uint64_t bytes) {
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(out, &bytes, 8);
@@ -70,13 +57,37 @@ void StoreEightBytes(char* out, uint64_t bytes) {
   }
 }
 
-// Whole numbers below 10^8 without a digit-count loop: all eight digits are
+// The two digit characters of 0 to 99 as a 16-bit value, the first in the
+// lower byte.
+constexpr std::array<uint16_t, 100> MakeDigitPairWords() {
+  std::array<uint16_t, 100> words{};
+  for (int value = 0; value < 100; ++value) words[value] = static_cast<uint16_t>(('0' + value / 10) | (('0' + value % 10) << 8));
+  return words;
+}
+constexpr auto kDigitPairWords = MakeDigitPairWords();
+
+// Four digit characters of value < 10^4, leading zeros included.
+uint64_t FourDigitText(uint32_t value) {
+  return kDigitPairWords[value / 100] | (uint64_t{kDigitPairWords[value % 100]} << 16);
+}
+
+// Six digit characters of value < 10^6, leading zeros included, then two
+// zero bytes.
+uint64_t SixDigitText(uint32_t value) {
+  return kDigitPairWords[value / 10000] | (FourDigitText(value % 10000) << 16);
+}
+
+// Whole numbers below 10^6 without a digit-count loop: every digit is
 // written and the start moves past the leading zeros. Writes eight bytes.
-char* WriteBelowHundredMillion(char* out, uint32_t value) {
-  uint64_t digits = EightDigitBytes(value);
-  int leading_zeros = std::min(std::countr_zero(digits) / 8, 7);  // zero itself keeps one digit
-  StoreEightBytes(out, (digits + kZeroDigits) >> (8 * leading_zeros));
-  return out + 8 - leading_zeros;
+char* WriteBelowMillion(char* out, uint32_t value) {
+  if (value < 10000) {
+    int leading_zeros = (value < 10) + (value < 100) + (value < 1000);
+    StoreEightBytes(out, FourDigitText(value) >> (8 * leading_zeros));
+    return out + 4 - leading_zeros;
+  }
+  int leading_zeros = value < 100000;
+  StoreEightBytes(out, SixDigitText(value) >> (8 * leading_zeros));
+  return out + 6 - leading_zeros;
 }
 
 // For each binary exponent e in the range, the values in [2^e, 2^(e+1)) have
@@ -152,22 +163,20 @@ char* FormatGeneralFixed(char* out, uint64_t bits, int binary_exponent) {
 
   *out = '-';
   out += bits >> 63;
-  uint64_t digit_bytes = EightDigitBytes(static_cast<uint32_t>(digits) * 100);  // six digits, then two zeros
-  int significant = 8 - std::countl_zero(digit_bytes) / 8;  // up to the last nonzero digit
-  digit_bytes += kZeroDigits >> 16;
+  uint64_t text = SixDigitText(static_cast<uint32_t>(digits));
+  int significant = 8 - std::countl_zero((text - (kZeroDigits >> 16)) | 1) / 8;  // up to the last nonzero digit
   if (exponent >= 0) {
-    // The point goes after the whole part, moving the fraction up a byte;
-    // it is left out of the length when the fraction is all zeros.
+    // The point goes after the whole part, and the fraction after it; the
+    // point is left out of the length when the fraction is all zeros.
     int whole = exponent + 1;
-    uint64_t whole_mask = (uint64_t{1} << (8 * whole)) - 1;
-    StoreEightBytes(out, (digit_bytes & whole_mask) | (uint64_t{'.'} << (8 * whole)) |
-                             ((digit_bytes & ~whole_mask) << 8));
+    StoreEightBytes(out, text);
+    StoreEightBytes(out + whole, '.' | ((text >> (8 * whole)) << 8));
     return out + (significant <= whole ? whole : significant + 1);
   }
   // "0." and the zeros after the point, then the digits.
   StoreEightBytes(out, 0x303030303030'2E30ULL);
   char* first_digit = out + 1 - exponent;
-  StoreEightBytes(first_digit, digit_bytes);
+  StoreEightBytes(first_digit, text);
   return first_digit + significant;
 }
 
@@ -178,13 +187,16 @@ char* FormatGeneralFixed(char* out, uint64_t bits, int binary_exponent) {
 // included; the two quicker paths before it give the same text for the values
 // they take, and are checked against printf on a large table of values.
 char* FormatGeneral(char* out, double value) {
+  // Whole numbers of up to six digits print as themselves; they are most of
+  // what a map holds. A negative zero keeps its sign through the slow path.
+  if (value > -1e6 && value < 1e6 && value == static_cast<double>(static_cast<int32_t>(value)) &&
+      !(value == 0 && std::signbit(value))) {
+    return FormatInteger(out, static_cast<int32_t>(value));
+  }
   uint64_t bits = std::bit_cast<uint64_t>(value);
   int binary_exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
   if (binary_exponent >= kLowestBinaryExponent && binary_exponent <= kHighestBinaryExponent) {
     if (char* end = FormatGeneralFixed(out, bits, binary_exponent)) return end;
-  } else if (bits == 0) {
-    *out = '0';
-    return out + 1;
   }
   return std::to_chars(out, out + kGeneralTextMax, value, std::chars_format::general, 6).ptr;
 }
@@ -210,6 +222,6 @@ char* FormatInteger(char* out, int32_t value) {
   if (value < 0) magnitude = 0 - magnitude;
   *out = '-';
   out += value < 0;
-  if (magnitude < 100000000) return WriteBelowHundredMillion(out, magnitude);
+  if (magnitude < 1000000) return WriteBelowMillion(out, magnitude);
   return WriteUnsigned(out, magnitude);
 }
