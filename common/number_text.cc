@@ -164,7 +164,7 @@ char* FormatGeneralFixed(char* out, uint64_t bits, int binary_exponent) {
   *out = '-';
   out += bits >> 63;
   uint64_t text = SixDigitText(static_cast<uint32_t>(digits));
-  int significant = 8 - std::countl_zero((text - (kZeroDigits >> 16)) | 1) / 8;  // up to the last nonzero digit
+  int significant = 8 - (std::countl_zero((text - (kZeroDigits >> 16)) | 1) >> 3);  // up to the last nonzero digit
   if (exponent >= 0) {
     // The point goes after the whole part, and the fraction after it; the
     // point is left out of the length when the fraction is all zeros.
@@ -187,16 +187,22 @@ char* FormatGeneralFixed(char* out, uint64_t bits, int binary_exponent) {
 // included; the two quicker paths before it give the same text for the values
 // they take, and are checked against printf on a large table of values.
 char* FormatGeneral(char* out, double value) {
-  // Whole numbers of up to six digits print as themselves; they are most of
-  // what a map holds. A negative zero keeps its sign through the slow path.
-  if (value > -1e6 && value < 1e6 && value == static_cast<double>(static_cast<int32_t>(value)) &&
-      !(value == 0 && std::signbit(value))) {
-    return FormatInteger(out, static_cast<int32_t>(value));
-  }
   uint64_t bits = std::bit_cast<uint64_t>(value);
   int binary_exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
   if (binary_exponent >= kLowestBinaryExponent && binary_exponent <= kHighestBinaryExponent) {
+    // Whole numbers below 10^6 print as themselves; they are most of what a
+    // map holds. Here they have no mantissa bits below the point.
+    if (binary_exponent >= 0 && (bits << (12 + binary_exponent)) == 0) {
+      auto whole = static_cast<uint32_t>(((bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52)) >> (52 - binary_exponent));
+      if (whole < 1000000) {
+        *out = '-';
+        return WriteBelowMillion(out + (bits >> 63), whole);
+      }
+    }
     if (char* end = FormatGeneralFixed(out, bits, binary_exponent)) return end;
+  } else if (bits == 0) {
+    *out = '0';  // a negative zero keeps its sign through the general path
+    return out + 1;
   }
   return std::to_chars(out, out + kGeneralTextMax, value, std::chars_format::general, 6).ptr;
 }
