@@ -72,9 +72,19 @@ uint64_t FourDigitText(uint32_t value) {
 }
 
 // Six digit characters of value < 10^6, leading zeros included, then two
-// zero bytes.
+// zero bytes. value / 10^4 as a number with 32 bits after the point gives
+// the first pair in its whole part; each multiply of the fraction by 100
+// brings the next pair up. The constant is 2^32 / 10^4 rounded up, exact for
+// every value in range (the tests go through all of them).
 uint64_t SixDigitText(uint32_t value) {
-  return kDigitPairWords[value / 10000] | (FourDigitText(value % 10000) << 16);
+  constexpr uint64_t kFraction = 0xFFFFFFFF;
+  uint64_t scaled = value * uint64_t{429497};
+  uint64_t first = scaled >> 32;
+  scaled = (scaled & kFraction) * 100;
+  uint64_t second = scaled >> 32;
+  scaled = (scaled & kFraction) * 100;
+  uint64_t third = scaled >> 32;
+  return kDigitPairWords[first] | (uint64_t{kDigitPairWords[second]} << 16) | (uint64_t{kDigitPairWords[third]} << 32);
 }
 
 // Whole numbers below 10^6 without a digit-count loop: every digit is
@@ -164,7 +174,7 @@ char* FormatGeneralFixed(char* out, uint64_t bits, int binary_exponent) {
   *out = '-';
   out += bits >> 63;
   uint64_t text = SixDigitText(static_cast<uint32_t>(digits));
-  int significant = 8 - (std::countl_zero((text - (kZeroDigits >> 16)) | 1) >> 3);  // up to the last nonzero digit
+  int significant = static_cast<int>((std::bit_width(text - (kZeroDigits >> 16)) + 7) >> 3);  // up to the last nonzero digit
   if (exponent >= 0) {
     // The point goes after the whole part, and the fraction after it; the
     // point is left out of the length when the fraction is all zeros.
