@@ -76,7 +76,7 @@ uint64_t FourDigitText(uint32_t value) {
 // the first pair in its whole part; each multiply of the fraction by 100
 // brings the next pair up. The constant is 2^32 / 10^4 rounded up, exact for
 // every value in range (the tests go through all of them).
-uint64_t SixDigitText(uint32_t value) {
+[[gnu::always_inline]] inline uint64_t SixDigitText(uint32_t value) {
   constexpr uint64_t kFraction = 0xFFFFFFFF;
   uint64_t scaled = value * uint64_t{429497};
   uint64_t first = scaled >> 32;
@@ -89,7 +89,7 @@ uint64_t SixDigitText(uint32_t value) {
 
 // Whole numbers below 10^6 without a digit-count loop: every digit is
 // written and the start moves past the leading zeros. Writes eight bytes.
-char* WriteBelowMillion(char* out, uint32_t value) {
+[[gnu::always_inline]] inline char* WriteBelowMillion(char* out, uint32_t value) {
   if (value < 10000) {
     int leading_zeros = (value < 10) + (value < 100) + (value < 1000);
     StoreEightBytes(out, FourDigitText(value) >> (8 * leading_zeros));
@@ -111,15 +111,18 @@ char* WriteBelowMillion(char* out, uint32_t value) {
 // exponent to be known.
 constexpr int kLowestBinaryExponent = -12;  // 2^-12 is about 2.4e-4; below it the general path
 constexpr int kHighestBinaryExponent = 19;  // 2^19 < 1e6 < 2^20
-struct DecimalScale {
-  uint64_t lower_multiplier;
-  uint64_t upper_multiplier;  // 0 where the upper exponent prints in exponent form
-  int low;
-};
 constexpr int kDecimalScaleCount = kHighestBinaryExponent - kLowestBinaryExponent + 1;
 
-constexpr std::array<DecimalScale, kDecimalScaleCount> MakeDecimalScales() {
-  std::array<DecimalScale, kDecimalScaleCount> scales{};
+// Three tables by binary exponent rather than one of records, so that each
+// look-up is a single indexed load.
+struct DecimalScales {
+  std::array<uint64_t, kDecimalScaleCount> lower_multiplier;
+  std::array<uint64_t, kDecimalScaleCount> upper_multiplier;  // 0 where the upper exponent prints in exponent form
+  std::array<int8_t, kDecimalScaleCount> low;
+};
+
+constexpr DecimalScales MakeDecimalScales() {
+  DecimalScales scales{};
   for (int e = kLowestBinaryExponent; e <= kHighestBinaryExponent; ++e) {
     // floor(e * log10(2)) from integers: 10^low <= 2^e < 10^(low + 1).
     int low = 0;
@@ -130,18 +133,23 @@ constexpr std::array<DecimalScale, kDecimalScaleCount> MakeDecimalScales() {
       for (uint64_t power = 10; power < (uint64_t{1} << -e); power *= 10) --low;
     }
     int scale_bits = 12 + e;
-    scales[e - kLowestBinaryExponent] = {kPowersOfTen[5 - low] << scale_bits,
-                                         low < 5 ? kPowersOfTen[4 - low] << scale_bits : 0, low};
+    int index = e - kLowestBinaryExponent;
+    scales.lower_multiplier[index] = kPowersOfTen[5 - low] << scale_bits;
+    scales.upper_multiplier[index] = low < 5 ? kPowersOfTen[4 - low] << scale_bits : 0;
+    scales.low[index] = static_cast<int8_t>(low);
   }
   return scales;
 }
-constexpr auto kDecimalScales = MakeDecimalScales();
-static_assert(kDecimalScales[0].low == -4 && kDecimalScales[11].low == -1 && kDecimalScales[12].low == 0 &&
-              kDecimalScales[15].low == 0 && kDecimalScales[16].low == 1 && kDecimalScales[31].low == 5);
+constexpr DecimalScales kDecimalScales = MakeDecimalScales();
+static_assert(kDecimalScales.low[0] == -4 && kDecimalScales.low[11] == -1 && kDecimalScales.low[12] == 0 &&
+              kDecimalScales.low[15] == 0 && kDecimalScales.low[16] == 1 && kDecimalScales.low[31] == 5);
 // Multipliers below 2^34 keep every product of a 53-bit mantissa below 2^87.
 static_assert([] {
-  for (const DecimalScale& scale : kDecimalScales) {
-    if (scale.lower_multiplier >= (uint64_t{1} << 34) || scale.upper_multiplier >= (uint64_t{1} << 34)) return false;
+  for (int i = 0; i < kDecimalScaleCount; ++i) {
+    if (kDecimalScales.lower_multiplier[i] >= (uint64_t{1} << 34) ||
+        kDecimalScales.upper_multiplier[i] >= (uint64_t{1} << 34)) {
+      return false;
+    }
   }
   return true;
 }());
@@ -163,12 +171,12 @@ uint64_t RoundedHighWord(uint64_t mantissa, uint64_t multiplier) {
 // more). Writes up to fourteen bytes.
 char* FormatGeneralFixed(char* out, uint64_t bits, int binary_exponent) {
   uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-  const DecimalScale& scale = kDecimalScales[binary_exponent - kLowestBinaryExponent];
-  uint64_t lower = RoundedHighWord(mantissa, scale.lower_multiplier);
-  uint64_t upper = RoundedHighWord(mantissa, scale.upper_multiplier);
+  int index = binary_exponent - kLowestBinaryExponent;
+  uint64_t lower = RoundedHighWord(mantissa, kDecimalScales.lower_multiplier[index]);
+  uint64_t upper = RoundedHighWord(mantissa, kDecimalScales.upper_multiplier[index]);
   bool is_upper = lower >= 1000000;
   uint64_t digits = is_upper ? upper : lower;
-  int exponent = scale.low + is_upper;
+  int exponent = kDecimalScales.low[index] + is_upper;
   if (exponent > 5) return nullptr;
 
   *out = '-';
