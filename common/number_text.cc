@@ -198,6 +198,12 @@ char* FormatGeneralFixed(char* out, uint64_t bits, int binary_exponent) {
   return first_digit + significant;
 }
 
+// The standard conversion, kept out of line: a call in the function that
+// takes the quick paths would make every number pay for saving registers.
+[[gnu::noinline]] char* FormatGeneralStandard(char* out, double value) {
+  return std::to_chars(out, out + kGeneralTextMax, value, std::chars_format::general, 6).ptr;
+}
+
 }  // namespace
 
 // The standard conversion with a precision is defined to give the text of
@@ -222,7 +228,7 @@ char* FormatGeneral(char* out, double value) {
     *out = '0';  // a negative zero keeps its sign through the general path
     return out + 1;
   }
-  return std::to_chars(out, out + kGeneralTextMax, value, std::chars_format::general, 6).ptr;
+  return FormatGeneralStandard(out, value);
 }
 
 // Whole numbers below 100000 in magnitude are their digits in the shortest
