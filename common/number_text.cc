@@ -183,19 +183,19 @@ char* FormatGeneralFixed(char* out, uint64_t bits, int binary_exponent) {
   out += bits >> 63;
   uint64_t text = SixDigitText(static_cast<uint32_t>(digits));
   int significant = static_cast<int>((std::bit_width(text - (kZeroDigits >> 16)) + 7) >> 3);  // up to the last nonzero digit
-  if (exponent >= 0) {
-    // The point goes after the whole part, and the fraction after it; the
-    // point is left out of the length when the fraction is all zeros.
-    int whole = exponent + 1;
-    StoreEightBytes(out, text);
-    StoreEightBytes(out + whole, '.' | ((text >> (8 * whole)) << 8));
-    return out + (significant <= whole ? whole : significant + 1);
-  }
-  // "0." and the zeros after the point, then the digits.
-  StoreEightBytes(out, 0x303030303030'2E30ULL);
-  char* first_digit = out + 1 - exponent;
-  StoreEightBytes(first_digit, text);
-  return first_digit + significant;
+  // Either the whole part, the point and the fraction ("12.5"), or "0.",
+  // the zeros after the point and the digits ("0.0125"): two stores each,
+  // chosen without a branch, as values either side of 1 come mixed (texture
+  // scales).
+  bool below_one = exponent < 0;
+  int whole = below_one ? 0 : exponent + 1;
+  int second_offset = below_one ? 1 - exponent : whole;
+  uint64_t with_point = '.' | ((text >> (8 * whole)) << 8);
+  StoreEightBytes(out, below_one ? 0x303030303030'2E30ULL : text);
+  StoreEightBytes(out + second_offset, below_one ? text : with_point);
+  // Past the point when the fraction is all zeros.
+  int length = below_one ? second_offset + significant : (significant <= whole ? whole : significant + 1);
+  return out + length;
 }
 
 // The standard conversion, kept out of line: a call in the function that
@@ -217,7 +217,7 @@ char* FormatGeneral(char* out, double value) {
     // Whole numbers below 10^6 print as themselves; they are most of what a
     // map holds. Here they have no mantissa bits below the point.
     if (binary_exponent >= 0 && (bits << (12 + binary_exponent)) == 0) {
-      auto whole = static_cast<uint32_t>(((bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52)) >> (52 - binary_exponent));
+      auto whole = static_cast<uint32_t>(std::fabs(value));  // below 2^20 here
       if (whole < 1000000) {
         *out = '-';
         return WriteBelowMillion(out + (bits >> 63), whole);
