@@ -172,11 +172,12 @@ uint64_t RoundedHighWord(uint64_t mantissa, uint64_t multiplier) {
 char* FormatGeneralFixed(char* out, uint64_t bits, int binary_exponent) {
   uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
   int index = binary_exponent - kLowestBinaryExponent;
-  uint64_t lower = RoundedHighWord(mantissa, kDecimalScales.lower_multiplier[index]);
-  uint64_t upper = RoundedHighWord(mantissa, kDecimalScales.upper_multiplier[index]);
-  bool is_upper = lower >= 1000000;
-  uint64_t digits = is_upper ? upper : lower;
-  int exponent = kDecimalScales.low[index] + is_upper;
+  uint64_t digits = RoundedHighWord(mantissa, kDecimalScales.lower_multiplier[index]);
+  int exponent = kDecimalScales.low[index];
+  if (digits >= 1000000) {
+    digits = RoundedHighWord(mantissa, kDecimalScales.upper_multiplier[index]);
+    ++exponent;
+  }
   if (exponent > 5) return nullptr;
 
   *out = '-';
