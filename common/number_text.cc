@@ -175,10 +175,10 @@ char* FormatGeneralFixed(char* out, uint64_t bits, int binary_exponent) {
   uint64_t digits = RoundedHighWord(mantissa, kDecimalScales.lower_multiplier[index]);
   int exponent = kDecimalScales.low[index];
   if (digits >= 1000000) {
+    if (exponent == 5) return nullptr;  // 1e6 or more: the exponent form
     digits = RoundedHighWord(mantissa, kDecimalScales.upper_multiplier[index]);
     ++exponent;
   }
-  if (exponent > 5) return nullptr;
 
   *out = '-';
   out += bits >> 63;
