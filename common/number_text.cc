@@ -48,7 +48,7 @@ char* WriteUnsigned(char* out, uint32_t value) {
 
 // Text is put together in a 64-bit word, the first character in the lowest
 // byte, and written with one store: the caller's buffer has room for the
-// longest text, so bytes past the end may be written too.
+// longest text, so bytes past the returned end may be written too.
 void StoreEightBytes(char* out, uint64_t bytes) {
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(out, &bytes, 8);
@@ -61,7 +61,9 @@ void StoreEightBytes(char* out, uint64_t bytes) {
 // lower byte.
 constexpr std::array<uint16_t, 100> MakeDigitPairWords() {
   std::array<uint16_t, 100> words{};
-  for (int value = 0; value < 100; ++value) words[value] = static_cast<uint16_t>(('0' + value / 10) | (('0' + value % 10) << 8));
+  for (int value = 0; value < 100; ++value) {
+    words[value] = static_cast<uint16_t>(('0' + value / 10) | (('0' + value % 10) << 8));
+  }
   return words;
 }
 constexpr auto kDigitPairWords = MakeDigitPairWords();
@@ -84,7 +86,8 @@ uint64_t FourDigitText(uint32_t value) {
   uint64_t second = scaled >> 32;
   scaled = (scaled & kFraction) * 100;
   uint64_t third = scaled >> 32;
-  return kDigitPairWords[first] | (uint64_t{kDigitPairWords[second]} << 16) | (uint64_t{kDigitPairWords[third]} << 32);
+  return kDigitPairWords[first] | (uint64_t{kDigitPairWords[second]} << 16) |
+         (uint64_t{kDigitPairWords[third]} << 32);
 }
 
 // Whole numbers below 10^6 without a digit-count loop: every digit is
@@ -107,8 +110,8 @@ uint64_t FourDigitText(uint32_t value) {
 // ten), and round(value * 10^(4 - low)) are its digits. With value = mantissa
 // / 2^(52 - e), each is round(mantissa * multiplier / 2^64) for a multiplier
 // of 10^(5 - low) or 10^(4 - low) times 2^(12 + e), a whole number for e >=
-// -12. Both products are worked out side by side, so nothing waits for the
-// exponent to be known.
+// -12: one multiply and one carry give the six digits, with no division by
+// a power of ten that depends on the value.
 constexpr int kLowestBinaryExponent = -12;  // 2^-12 is about 2.4e-4; below it the general path
 constexpr int kHighestBinaryExponent = 19;  // 2^19 < 1e6 < 2^20
 constexpr int kDecimalScaleCount = kHighestBinaryExponent - kLowestBinaryExponent + 1;
@@ -117,7 +120,7 @@ constexpr int kDecimalScaleCount = kHighestBinaryExponent - kLowestBinaryExponen
 // look-up is a single indexed load.
 struct DecimalScales {
   std::array<uint64_t, kDecimalScaleCount> lower_multiplier;
-  std::array<uint64_t, kDecimalScaleCount> upper_multiplier;  // 0 where the upper exponent prints in exponent form
+  std::array<uint64_t, kDecimalScaleCount> upper_multiplier;  // unused (0) where the upper exponent is 6
   std::array<int8_t, kDecimalScaleCount> low;
 };
 
@@ -183,7 +186,8 @@ char* FormatGeneralFixed(char* out, uint64_t bits, int binary_exponent) {
   *out = '-';
   out += bits >> 63;
   uint64_t text = SixDigitText(static_cast<uint32_t>(digits));
-  int significant = static_cast<int>((std::bit_width(text - (kZeroDigits >> 16)) + 7) >> 3);  // up to the last nonzero digit
+  // The digits up to the last nonzero one; the rest are trailing zeros.
+  int significant = static_cast<int>((std::bit_width(text - (kZeroDigits >> 16)) + 7) >> 3);
   // Either the whole part, the point and the fraction ("12.5"), or "0.",
   // the zeros after the point and the digits ("0.0125"): two stores each,
   // chosen without a branch, as values either side of 1 come mixed (texture
@@ -199,8 +203,9 @@ char* FormatGeneralFixed(char* out, uint64_t bits, int binary_exponent) {
   return out + length;
 }
 
-// The standard conversion, kept out of line: a call in the function that
-// takes the quick paths would make every number pay for saving registers.
+// The standard conversion, kept out of line: a call inside the function
+// that takes the quick paths would make every number pay for saving
+// registers.
 [[gnu::noinline]] char* FormatGeneralStandard(char* out, double value) {
   return std::to_chars(out, out + kGeneralTextMax, value, std::chars_format::general, 6).ptr;
 }
