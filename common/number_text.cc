@@ -158,13 +158,13 @@ static_assert([] {
 }());
 
 // round(mantissa * multiplier / 2^64) with ties to even, as the C library
-// rounds the exact binary value.
+// rounds the exact binary value: adding half minus one, and one more when
+// the quotient is odd, carries into the quotient exactly when it rounds up.
 uint64_t RoundedHighWord(uint64_t mantissa, uint64_t multiplier) {
   Wide product = static_cast<Wide>(mantissa) * multiplier;
-  auto high = static_cast<uint64_t>(product >> 64);
-  auto low = static_cast<uint64_t>(product);
+  auto odd = static_cast<uint64_t>(product >> 64) & 1;
   constexpr uint64_t kHalf = uint64_t{1} << 63;
-  return high + (low > kHalf - (high & 1));
+  return static_cast<uint64_t>((product + (kHalf - 1) + odd) >> 64);
 }
 
 // "%g" of a value whose binary exponent lies in the range above, done
