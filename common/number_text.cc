@@ -1,6 +1,7 @@
 #include "common/number_text.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -9,6 +10,8 @@
 namespace {
 
 using Wide = unsigned __int128;
+
+constexpr uint64_t kZeroDigits = 0x3030303030303030ULL;
 
 constexpr uint64_t kPowersOfTen[] = {1,         10,         100,         1000,         10000,
                                      100000,    1000000,    10000000,    100000000,    1000000000,
@@ -43,97 +46,168 @@ char* WriteUnsigned(char* out, uint32_t value) {
   return end;
 }
 
-// Exactly count digits, with leading zeros.
-char* WritePadded(char* out, uint32_t value, int count) {
-  char* place = out + count;
-  for (; place - out >= 2; value /= 100) {
-    place -= 2;
-    std::memcpy(place, kDigitPairs + 2 * (value % 100), 2);
+// Text is put together in a 64-bit word, the first character in the lowest
+// byte, and written with one store: the caller's buffer has room for the
+// longest text, so bytes past the returned end may be written too.
+void StoreEightBytes(char* out, uint64_t bytes) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &bytes, 8);
+  } else {
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(bytes >> (8 * i));
   }
-  if (place > out) *out = static_cast<char>('0' + value);
-  return out + count;
 }
 
-// The decimal exponent of a magnitude in [1e-4, 1e6), or one less at a power
-// of ten: the binary exponent gives floor(log10) or one below it, and one
-// comparison decides. The powers here are the nearest doubles, so the result
-// can be one off at a boundary, which the rounding below notices and corrects.
-int GuessDecimalExponent(double magnitude, int binary_exponent) {
-  static constexpr double kPowers[] = {1e-4, 1e-3, 1e-2, 1e-1, 1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
-  int exponent = (binary_exponent * 78913) >> 18;  // floor(binary_exponent * log10(2)) for small exponents
-  if (exponent < -4) exponent = -4;
-  return exponent + (magnitude >= kPowers[exponent + 5]);
-}
-
-// Six significant digits, rounded to nearest with ties to even on the exact
-// binary value (as the C library rounds): round(mantissa * 10^decimals /
-// 2^shift). The product fits 128 bits: the mantissa has 53 bits, 10^10 has 34.
-uint64_t RoundedDigits(uint64_t mantissa, int shift, int decimals) {
-  // A float widened to double (points, offsets) has at most 24 significant
-  // bits; without its trailing zeros the product fits 64 bits. The value is
-  // at least 1e-4, so the shift then stays below 64.
-  int spare = std::min(std::countr_zero(mantissa), shift - 1);
-  if ((mantissa >> spare) < (uint64_t{1} << 30)) {
-    uint64_t narrow = mantissa >> spare;
-    int narrow_shift = shift - spare;
-    uint64_t scaled = narrow * kPowersOfTen[decimals];
-    uint64_t quotient = scaled >> narrow_shift;
-    uint64_t remainder = scaled & ((uint64_t{1} << narrow_shift) - 1);
-    uint64_t half = uint64_t{1} << (narrow_shift - 1);
-    if (remainder > half || (remainder == half && (quotient & 1) != 0)) ++quotient;
-    return quotient;
+// The two digit characters of 0 to 99 as a 16-bit value, the first in the
+// lower byte.
+constexpr std::array<uint16_t, 100> MakeDigitPairWords() {
+  std::array<uint16_t, 100> words{};
+  for (int value = 0; value < 100; ++value) {
+    words[value] = static_cast<uint16_t>(('0' + value / 10) | (('0' + value % 10) << 8));
   }
-  Wide scaled = static_cast<Wide>(mantissa) * kPowersOfTen[decimals];
-  Wide quotient = scaled >> shift;
-  Wide remainder = scaled & ((static_cast<Wide>(1) << shift) - 1);
-  Wide half = static_cast<Wide>(1) << (shift - 1);
-  if (remainder > half || (remainder == half && (quotient & 1) != 0)) ++quotient;
-  return static_cast<uint64_t>(quotient);
+  return words;
+}
+constexpr auto kDigitPairWords = MakeDigitPairWords();
+
+// Four digit characters of value < 10^4, leading zeros included.
+uint64_t FourDigitText(uint32_t value) {
+  return kDigitPairWords[value / 100] | (uint64_t{kDigitPairWords[value % 100]} << 16);
 }
 
-// "%g" of a finite value whose decimal exponent lies in the fixed-notation
-// range, done exactly in integers. Returns null for a value outside what this
-// handles, which then takes the general path.
-char* FormatGeneralFixed(char* out, double value) {
-  uint64_t bits = std::bit_cast<uint64_t>(value);
-  int biased_exponent = static_cast<int>((bits >> 52) & 0x7FF);
-  if (biased_exponent == 0 || biased_exponent == 0x7FF) return nullptr;
-  uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-  int shift = 1075 - biased_exponent;  // value = mantissa / 2^shift
-  if (shift <= 0 || shift > 70) return nullptr;
-  double magnitude = std::fabs(value);
-  if (!(magnitude >= 1e-4 && magnitude < 1e6)) return nullptr;
+// Six digit characters of value < 10^6, leading zeros included, then two
+// zero bytes. value / 10^4 as a number with 32 bits after the point gives
+// the first pair in its whole part; each multiply of the fraction by 100
+// brings the next pair up. The constant is 2^32 / 10^4 rounded up, exact for
+// every value in range (the tests go through all of them).
+[[gnu::always_inline]] inline uint64_t SixDigitText(uint32_t value) {
+  constexpr uint64_t kFraction = 0xFFFFFFFF;
+  uint64_t scaled = value * uint64_t{429497};
+  uint64_t first = scaled >> 32;
+  scaled = (scaled & kFraction) * 100;
+  uint64_t second = scaled >> 32;
+  scaled = (scaled & kFraction) * 100;
+  uint64_t third = scaled >> 32;
+  return kDigitPairWords[first] | (uint64_t{kDigitPairWords[second]} << 16) |
+         (uint64_t{kDigitPairWords[third]} << 32);
+}
 
-  int exponent = GuessDecimalExponent(magnitude, biased_exponent - 1023);
-  uint64_t digits = 0;
-  for (int attempt = 0;; ++attempt) {
-    if (attempt == 3 || 5 - exponent < 0 || 5 - exponent > 10) return nullptr;
-    digits = RoundedDigits(mantissa, shift, 5 - exponent);
-    if (digits >= 1000000) {
-      ++exponent;
-    } else if (digits < 100000) {
-      --exponent;
+// Whole numbers below 10^6 without a digit-count loop: every digit is
+// written and the start moves past the leading zeros. Writes eight bytes.
+[[gnu::always_inline]] inline char* WriteBelowMillion(char* out, uint32_t value) {
+  if (value < 10000) {
+    int leading_zeros = (value < 10) + (value < 100) + (value < 1000);
+    StoreEightBytes(out, FourDigitText(value) >> (8 * leading_zeros));
+    return out + 4 - leading_zeros;
+  }
+  int leading_zeros = value < 100000;
+  StoreEightBytes(out, SixDigitText(value) >> (8 * leading_zeros));
+  return out + 6 - leading_zeros;
+}
+
+// For each binary exponent e in the range, the values in [2^e, 2^(e+1)) have
+// decimal exponent low or low + 1, where low = floor(e * log10(2)). Their six
+// digits at the lower exponent are round(value * 10^(5 - low)); when those
+// reach 10^6 the value belongs to the upper one (or rounds up to its power of
+// ten), and round(value * 10^(4 - low)) are its digits. With value = mantissa
+// / 2^(52 - e), each is round(mantissa * multiplier / 2^64) for a multiplier
+// of 10^(5 - low) or 10^(4 - low) times 2^(12 + e), a whole number for e >=
+// -12: one multiply and one carry give the six digits, with no division by
+// a power of ten that depends on the value.
+constexpr int kLowestBinaryExponent = -12;  // 2^-12 is about 2.4e-4; below it the general path
+constexpr int kHighestBinaryExponent = 19;  // 2^19 < 1e6 < 2^20
+constexpr int kDecimalScaleCount = kHighestBinaryExponent - kLowestBinaryExponent + 1;
+
+// Three tables by binary exponent rather than one of records, so that each
+// look-up is a single indexed load.
+struct DecimalScales {
+  std::array<uint64_t, kDecimalScaleCount> lower_multiplier;
+  std::array<uint64_t, kDecimalScaleCount> upper_multiplier;  // unused (0) where the upper exponent is 6
+  std::array<int8_t, kDecimalScaleCount> low;
+};
+
+constexpr DecimalScales MakeDecimalScales() {
+  DecimalScales scales{};
+  for (int e = kLowestBinaryExponent; e <= kHighestBinaryExponent; ++e) {
+    // floor(e * log10(2)) from integers: 10^low <= 2^e < 10^(low + 1).
+    int low = 0;
+    if (e >= 0) {
+      for (uint64_t power = 10; power <= (uint64_t{1} << e); power *= 10) ++low;
     } else {
-      break;
+      low = -1;
+      for (uint64_t power = 10; power < (uint64_t{1} << -e); power *= 10) --low;
+    }
+    int scale_bits = 12 + e;
+    int index = e - kLowestBinaryExponent;
+    scales.lower_multiplier[index] = kPowersOfTen[5 - low] << scale_bits;
+    scales.upper_multiplier[index] = low < 5 ? kPowersOfTen[4 - low] << scale_bits : 0;
+    scales.low[index] = static_cast<int8_t>(low);
+  }
+  return scales;
+}
+constexpr DecimalScales kDecimalScales = MakeDecimalScales();
+static_assert(kDecimalScales.low[0] == -4 && kDecimalScales.low[11] == -1 && kDecimalScales.low[12] == 0 &&
+              kDecimalScales.low[15] == 0 && kDecimalScales.low[16] == 1 && kDecimalScales.low[31] == 5);
+// Multipliers below 2^34 keep every product of a 53-bit mantissa below 2^87.
+static_assert([] {
+  for (int i = 0; i < kDecimalScaleCount; ++i) {
+    if (kDecimalScales.lower_multiplier[i] >= (uint64_t{1} << 34) ||
+        kDecimalScales.upper_multiplier[i] >= (uint64_t{1} << 34)) {
+      return false;
     }
   }
-  if (exponent < -4 || exponent >= 6) return nullptr;
+  return true;
+}());
 
-  // digits * 10^-decimals is the value; the fraction loses its trailing
-  // zeros, and a value below 1 keeps the zeros after the point.
-  int decimals = 5 - exponent;
-  uint64_t power = kPowersOfTen[decimals];
-  auto whole = static_cast<uint32_t>(digits / power);
-  auto fraction = static_cast<uint32_t>(digits % power);
-  if (value < 0) *out++ = '-';
-  out = WriteUnsigned(out, whole);
-  if (fraction == 0) return out;
-  while (fraction % 10 == 0) {
-    fraction /= 10;
-    --decimals;
+// round(mantissa * multiplier / 2^64) with ties to even, as the C library
+// rounds the exact binary value: adding half minus one, and one more when
+// the quotient is odd, carries into the quotient exactly when it rounds up.
+uint64_t RoundedHighWord(uint64_t mantissa, uint64_t multiplier) {
+  Wide product = static_cast<Wide>(mantissa) * multiplier;
+  auto odd = static_cast<uint64_t>(product >> 64) & 1;
+  constexpr uint64_t kHalf = uint64_t{1} << 63;
+  return static_cast<uint64_t>((product + (kHalf - 1) + odd) >> 64);
+}
+
+// "%g" of a value whose binary exponent lies in the range above, done
+// exactly in integers: the six rounded digits once, then the point placed by
+// the decimal exponent and trailing zeros found from the digit bytes.
+// Returns null for a value that prints in exponent form (rounding to 1e6 or
+// more). Writes up to fourteen bytes.
+char* FormatGeneralFixed(char* out, uint64_t bits, int binary_exponent) {
+  uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+  int index = binary_exponent - kLowestBinaryExponent;
+  uint64_t digits = RoundedHighWord(mantissa, kDecimalScales.lower_multiplier[index]);
+  int exponent = kDecimalScales.low[index];
+  if (digits >= 1000000) {
+    if (exponent == 5) return nullptr;  // 1e6 or more: the exponent form
+    digits = RoundedHighWord(mantissa, kDecimalScales.upper_multiplier[index]);
+    ++exponent;
   }
-  *out++ = '.';
-  return WritePadded(out, fraction, decimals);
+
+  *out = '-';
+  out += bits >> 63;
+  uint64_t text = SixDigitText(static_cast<uint32_t>(digits));
+  // The digits up to the last nonzero one; the rest are trailing zeros.
+  int significant = static_cast<int>((std::bit_width(text - (kZeroDigits >> 16)) + 7) >> 3);
+  // Either the whole part, the point and the fraction ("12.5"), or "0.",
+  // the zeros after the point and the digits ("0.0125"): two stores each,
+  // chosen without a branch, as values either side of 1 come mixed (texture
+  // scales).
+  bool below_one = exponent < 0;
+  int whole = below_one ? 0 : exponent + 1;
+  int second_offset = below_one ? 1 - exponent : whole;
+  uint64_t with_point = '.' | ((text >> (8 * whole)) << 8);
+  StoreEightBytes(out, below_one ? 0x303030303030'2E30ULL : text);
+  StoreEightBytes(out + second_offset, below_one ? text : with_point);
+  // Past the point when the fraction is all zeros.
+  int length = below_one ? second_offset + significant : (significant <= whole ? whole : significant + 1);
+  return out + length;
+}
+
+// The standard conversion, kept out of line: a call inside the function
+// that takes the quick paths would make every number pay for saving
+// registers.
+[[gnu::noinline]] char* FormatGeneralStandard(char* out, double value) {
+  return std::to_chars(out, out + kGeneralTextMax, value, std::chars_format::general, 6).ptr;
 }
 
 }  // namespace
@@ -143,14 +217,24 @@ char* FormatGeneralFixed(char* out, double value) {
 // included; the two quicker paths before it give the same text for the values
 // they take, and are checked against printf on a large table of values.
 char* FormatGeneral(char* out, double value) {
-  // Whole numbers of up to six digits print as themselves; they are most of
-  // what a map holds. A negative zero keeps its sign through the slow path.
-  if (value > -1e6 && value < 1e6 && value == static_cast<double>(static_cast<int32_t>(value)) &&
-      !(value == 0 && std::signbit(value))) {
-    return FormatInteger(out, static_cast<int32_t>(value));
+  uint64_t bits = std::bit_cast<uint64_t>(value);
+  int binary_exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+  if (binary_exponent >= kLowestBinaryExponent && binary_exponent <= kHighestBinaryExponent) {
+    // Whole numbers below 10^6 print as themselves; they are most of what a
+    // map holds. Here they have no mantissa bits below the point.
+    if (binary_exponent >= 0 && (bits << (12 + binary_exponent)) == 0) {
+      auto whole = static_cast<uint32_t>(std::fabs(value));  // below 2^20 here
+      if (whole < 1000000) {
+        *out = '-';
+        return WriteBelowMillion(out + (bits >> 63), whole);
+      }
+    }
+    if (char* end = FormatGeneralFixed(out, bits, binary_exponent)) return end;
+  } else if (bits == 0) {
+    *out = '0';  // a negative zero keeps its sign through the general path
+    return out + 1;
   }
-  if (char* end = FormatGeneralFixed(out, value)) return end;
-  return std::to_chars(out, out + kGeneralTextMax, value, std::chars_format::general, 6).ptr;
+  return FormatGeneralStandard(out, value);
 }
 
 // Whole numbers below 100000 in magnitude are their digits in the shortest
@@ -171,9 +255,9 @@ char* FormatRoundedWhole(char* out, double value) {
 
 char* FormatInteger(char* out, int32_t value) {
   auto magnitude = static_cast<uint32_t>(value);
-  if (value < 0) {
-    *out++ = '-';
-    magnitude = 0 - magnitude;
-  }
+  if (value < 0) magnitude = 0 - magnitude;
+  *out = '-';
+  out += value < 0;
+  if (magnitude < 1000000) return WriteBelowMillion(out, magnitude);
   return WriteUnsigned(out, magnitude);
 }

@@ -7,7 +7,8 @@
 
 // "%g": six significant digits, trailing zeros dropped, exponent form below
 // 1e-4 and from 1e6 up. Writes at most kGeneralTextMax bytes (no terminator)
-// and returns the end.
+// and returns the end; the bytes between the end and out + kGeneralTextMax
+// may be overwritten, as the text is written in whole words.
 inline constexpr int kGeneralTextMax = 16;
 char* FormatGeneral(char* out, double value);
 
@@ -26,6 +27,7 @@ inline constexpr int kWholeTextMax = 320;
 char* FormatRoundedWhole(char* out, double value);
 
 // "%i". Writes at most kIntegerTextMax bytes (no terminator), the length of
-// "-2147483648", and returns the end.
+// "-2147483648", and returns the end; like FormatGeneral, it may overwrite
+// bytes past the end within that room.
 inline constexpr int kIntegerTextMax = 11;
 char* FormatInteger(char* out, int32_t value);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -132,6 +133,144 @@ TEST(FormatGeneral, MatchesPrintfAcrossTheFixedRange) {
   }
 }
 
+testing::AssertionResult MatchesPrintf(double value) {
+  std::string ours = General(value);
+  std::string expected = Printf("%g", value);
+  if (ours == expected) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "bits " << std::bit_cast<uint64_t>(value) << ": " << ours << " instead of "
+                                     << expected;
+}
+
+// Every float for 2^15 steps either side of each power of ten from 1e-5 to
+// 1e7: the decimal exponent changes there, the form changes at 1e-4 and 1e6,
+// and values just below a power round up to it. The doubles nearest each
+// power, and a few thousand either side of it, too.
+TEST(FormatGeneral, MatchesPrintfOnEveryFloatNearEachPowerOfTen) {
+  constexpr uint32_t kFloatSteps = 1 << 15;
+  constexpr uint64_t kDoubleSteps = 2000;
+  for (int exponent = -5; exponent <= 7; ++exponent) {
+    std::string power_text = "1e" + std::to_string(exponent);
+    uint32_t float_bits = std::bit_cast<uint32_t>(std::strtof(power_text.c_str(), nullptr));
+    for (uint32_t bits = float_bits - kFloatSteps; bits < float_bits + kFloatSteps; ++bits) {
+      double value = std::bit_cast<float>(bits);
+      ASSERT_TRUE(MatchesPrintf(value));
+      ASSERT_TRUE(MatchesPrintf(-value));
+    }
+    uint64_t double_bits = std::bit_cast<uint64_t>(std::strtod(power_text.c_str(), nullptr));
+    for (uint64_t bits = double_bits - kDoubleSteps; bits < double_bits + kDoubleSteps; ++bits) {
+      ASSERT_TRUE(MatchesPrintf(std::bit_cast<double>(bits)));
+    }
+  }
+}
+
+// Floats through two whole binades, [0.5, 1) below the point and [1, 2)
+// above it, at a stride that meets every digit pattern and binary exponent
+// of the pair; and every magnitude a map can hold, from 1e-5 to 2e6, at a
+// wider stride.
+TEST(FormatGeneral, MatchesPrintfOnFloatsSweptThroughTheFixedRange) {
+  for (uint32_t bits = std::bit_cast<uint32_t>(0.5f); bits < std::bit_cast<uint32_t>(2.0f); bits += 11) {
+    ASSERT_TRUE(MatchesPrintf(std::bit_cast<float>(bits)));
+  }
+  bool negative = false;
+  for (uint32_t bits = std::bit_cast<uint32_t>(1e-5f); bits < std::bit_cast<uint32_t>(2e6f); bits += 251) {
+    double value = std::bit_cast<float>(bits);
+    ASSERT_TRUE(MatchesPrintf(negative ? -value : value));
+    negative = !negative;
+  }
+}
+
+// Rounding at the sixth digit. Exact ties are the values odd / 2^(6 - k) in
+// [10^k, 10^(k+1)): times 10^(5 - k) they end in exactly one half, and the
+// C library rounds them to even. The values nearest a decimal halfway point
+// (as strtod and strtof read "ddddd5e-n") fall a little either side of it;
+// each comes with its neighbours.
+TEST(FormatGeneral, MatchesPrintfAtTheSixthDigitsHalfwayPoints) {
+  Random random(65);
+  for (int exponent = -4; exponent <= 5; ++exponent) {
+    double scale = std::ldexp(1.0, 6 - exponent);
+    auto low = static_cast<uint64_t>(std::pow(10.0, exponent) * scale);
+    auto high = static_cast<uint64_t>(std::pow(10.0, exponent + 1) * scale);
+    for (int i = 0; i < 20000; ++i) {
+      uint64_t odd = (low + random.Next64() % (high - low)) | 1;
+      double tie = static_cast<double>(odd) / scale;
+      for (double value : {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e7)}) {
+        ASSERT_TRUE(MatchesPrintf(value));
+        ASSERT_TRUE(MatchesPrintf(-value));
+      }
+    }
+    for (int i = 0; i < 20000; ++i) {
+      std::string halfway =
+          std::to_string(random.Between(100000, 999999)) + "5e" + std::to_string(exponent - 6);
+      double nearest = std::strtod(halfway.c_str(), nullptr);
+      double below = std::nextafter(nearest, 0.0);
+      double above = std::nextafter(nearest, 1e7);
+      for (double value : {nearest, below, above, std::nextafter(below, 0.0), std::nextafter(above, 1e7)}) {
+        ASSERT_TRUE(MatchesPrintf(value)) << halfway;
+      }
+      float nearest_float = std::strtof(halfway.c_str(), nullptr);
+      for (float value : {nearest_float, std::nextafter(nearest_float, 0.0f), std::nextafter(nearest_float, 1e7f)}) {
+        ASSERT_TRUE(MatchesPrintf(value)) << halfway;
+      }
+    }
+  }
+}
+
+// Every six-digit pattern: d / 10 has the digits of d, with the point before
+// the last one and a final zero dropped, built here from the integer.
+TEST(FormatGeneral, WritesEverySixDigitPattern) {
+  for (int digits = 100000; digits < 1000000; ++digits) {
+    std::string expected = std::to_string(digits / 10);
+    if (digits % 10 != 0) expected += "." + std::to_string(digits % 10);
+    ASSERT_EQ(General(digits / 10.0), expected) << digits;
+  }
+}
+
+// Whole numbers are most of a map: every one that prints in plain digits,
+// through both functions that write them.
+TEST(FormatGeneral, WritesEveryWholeNumberBelowAMillionAsItsDigits) {
+  for (int32_t whole = -999999; whole <= 999999; ++whole) {
+    std::string expected = std::to_string(whole);
+    ASSERT_EQ(General(whole), expected);
+    char text[kIntegerTextMax];
+    ASSERT_EQ(std::string(text, FormatInteger(text, whole)), expected);
+  }
+  EXPECT_EQ(General(1e6), "1e+06");
+  EXPECT_EQ(General(-1e6), "-1e+06");
+  EXPECT_EQ(General(-0.0), "-0");
+}
+
+// Many random doubles, by their bits (every exponent, infinities, NaNs,
+// subnormals) and by value across the fixed range with all 53 bits in use
+// (texture scales).
+TEST(FormatGeneral, MatchesPrintfOnAMillionRandomDoubles) {
+  Random random(1701);
+  for (int i = 0; i < 500000; ++i) {
+    ASSERT_TRUE(MatchesPrintf(std::bit_cast<double>(random.Next64())));
+    double magnitude = std::pow(10.0, random.Uniform(-5, 6.5)) * (1 + static_cast<double>(random.Next()) * 1e-12);
+    ASSERT_TRUE(MatchesPrintf(i % 2 == 0 ? magnitude : -magnitude));
+  }
+}
+
+// The text is written in whole words; it must stay inside the room callers
+// reserve, whatever its length.
+TEST(FormatGeneral, WritesNothingPastTheRoomItAsksFor) {
+  for (double value : {-0.000123457, -0.000100001, -999999.0, -123456.5, -12345.5, -1.5, -0.5, -1e-300, -1e300,
+                       -8.0, 0.0, 123.0, -std::numeric_limits<double>::infinity(),
+                       -std::numeric_limits<double>::quiet_NaN()}) {
+    char text[kGeneralTextMax + 8];
+    std::memset(text, '#', sizeof text);
+    char* end = FormatGeneral(text, value);
+    EXPECT_LE(end - text, kGeneralTextMax) << value;
+    EXPECT_EQ(std::string(text + kGeneralTextMax, 8), "########") << value;
+  }
+  for (int32_t value : {-2147483647 - 1, -999999, -8, 0, 2147483647}) {
+    char text[kIntegerTextMax + 8];
+    std::memset(text, '#', sizeof text);
+    FormatInteger(text, value);
+    EXPECT_EQ(std::string(text + kIntegerTextMax, 8), "########") << value;
+  }
+}
+
 #ifndef _WIN32
 TEST(FormatGeneral, NanSignIsTheCLibrarysHere) {
   double nan = std::numeric_limits<double>::quiet_NaN();
@@ -229,7 +368,8 @@ TEST(FormatRoundedWhole, RoundsHalvesAwayFromZeroWithoutAnExponent) {
 }
 
 TEST(FormatInteger, MatchesPrintf) {
-  for (int32_t value : {0, 1, -1, 32768, -32769, 2147483647, -2147483647 - 1, 512, 8}) {
+  for (int32_t value : {0, 1, -1, 32768, -32769, 2147483647, -2147483647 - 1, 512, 8, 999999, 1000000, -1000000,
+                        9999999, 99999999, 100000000, -1000000000, 1000000001}) {
     char text[12];
     char expected[16];
     std::snprintf(expected, sizeof expected, "%i", value);
