@@ -53,27 +53,42 @@ BrushBlockPipeline::BrushBlockPipeline(int64_t block_count, FormatBlock format, 
   wanted = std::max(wanted, 0);
   chunks_ahead_ = int64_t{kChunksAheadPerWorker} * wanted;
   ring_.resize(static_cast<size_t>(chunks_ahead_ + 2));
-  workers_.reserve(static_cast<size_t>(wanted));
 #ifdef __GLIBC__
   // The helpers allocate only their chunks' text, once per slot: an arena
   // of their own each would hold far more memory than that.
   mallopt(M_ARENA_MAX, 1);
 #endif
+  if (wanted == 0) return;
   FloatingPointMode mode = FloatingPointMode::OfThisThread();
-  for (int32_t i = 0; i < wanted; ++i) {
-    try {
-      workers_.emplace_back([this, mode] {
-#ifdef __linux__
-        // So that top, ps and profilers tell the helpers from the writer.
-        pthread_setname_np(pthread_self(), "korvex-helper");
-#endif
-        mode.Apply();
-        Work();
-      });
-    } catch (const std::system_error&) {
-      break;  // fewer helpers, or none: the writer formats what is left
-    }
+  try {
+    first_helper_ = std::thread([this, mode, wanted] { RunHelpers(mode, wanted); });
+  } catch (const std::system_error&) {
+    // No helper: the writer formats every chunk itself.
   }
+}
+
+// Starting a thread costs a good part of a millisecond on some systems, so
+// the writer starts only the first helper, which starts the others and
+// waits for them before it ends.
+void BrushBlockPipeline::RunHelpers(FloatingPointMode mode, int32_t count) {
+  std::vector<std::thread> others;
+  try {
+    others.reserve(static_cast<size_t>(count - 1));
+    for (int32_t i = 1; i < count; ++i) others.emplace_back([this, mode] { RunHelper(mode); });
+  } catch (...) {
+    // Fewer helpers: the ones running format what is left.
+  }
+  RunHelper(mode);
+  for (std::thread& other : others) other.join();
+}
+
+void BrushBlockPipeline::RunHelper(FloatingPointMode mode) {
+#ifdef __linux__
+  // So that top, ps and profilers tell the helpers from the writer.
+  pthread_setname_np(pthread_self(), "korvex-helper");
+#endif
+  mode.Apply();
+  Work();
 }
 
 BrushBlockPipeline::~BrushBlockPipeline() {
@@ -82,7 +97,7 @@ BrushBlockPipeline::~BrushBlockPipeline() {
     stopping_ = true;
   }
   work_ready_.notify_all();
-  for (std::thread& worker : workers_) worker.join();
+  if (first_helper_.joinable()) first_helper_.join();
 }
 
 // Claims go in chunk order, so the chunk claimed is always next_to_claim_.

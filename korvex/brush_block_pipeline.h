@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/floating_point_mode.h"
+
 class BrushBlockPipeline {
  public:
   // Writes the block at a position of the map's sequence of blocks through
@@ -41,7 +43,9 @@ class BrushBlockPipeline {
   int32_t WriteBlock(int64_t position);
 
  private:
-  struct Chunk {
+  // Each on cache lines of its own: a helper moves the ends of its chunk's
+  // text with every line, and chunks side by side are filled at once.
+  struct alignas(128) Chunk {
     enum class State { kFree, kClaimed, kDone };
     int64_t index = -1;
     int64_t first = 0;
@@ -55,6 +59,8 @@ class BrushBlockPipeline {
     std::vector<int32_t> counts;
   };
 
+  void RunHelpers(FloatingPointMode mode, int32_t count);
+  void RunHelper(FloatingPointMode mode);
   void Work();
   Chunk& ClaimLocked(int64_t chunk_index);
   void FormatChunk(Chunk& chunk);
@@ -68,7 +74,7 @@ class BrushBlockPipeline {
   // Chunk c lives in ring_[c % ring_.size()]: only the chunk being written
   // and those formatted ahead of it are alive at once.
   std::vector<Chunk> ring_;
-  std::vector<std::thread> workers_;
+  std::thread first_helper_;
 
   std::mutex mutex_;
   std::condition_variable work_ready_;
