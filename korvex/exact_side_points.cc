@@ -32,8 +32,7 @@ void CompilerNormalOf(const ExactSidePoints& side, double (&normal)[3]) {
   for (int i = 0; i < 3; ++i) normal[i] = length > 0 ? cross[i] / length : 0;
 }
 
-void WriteExactSidePoints(const ExactSidePoints& side) {
-  MapLine line;
+void AppendExactSidePoints(MapLine& line, const ExactSidePoints& side) {
   for (const auto& point : side.points) {
     line.Text("( ", 2);
     for (double coordinate : point) {
@@ -42,5 +41,10 @@ void WriteExactSidePoints(const ExactSidePoints& side) {
     }
     line.Text(") ", 2);
   }
+}
+
+void WriteExactSidePoints(const ExactSidePoints& side) {
+  MapLine line;
+  AppendExactSidePoints(line, side);
   line.WriteToMap();
 }

@@ -6,6 +6,8 @@
 #include "common/vec3.h"
 #include "level/level_records.h"
 
+class MapLine;
+
 // The first three corners of the base square of plane (its normal made unit
 // length) moved by origin, each rounded once to double. A coordinate that is
 // not a finite number, which only a broken plane gives, becomes 0 so that
@@ -23,3 +25,5 @@ void CompilerNormalOf(const ExactSidePoints& side, double (&normal)[3]);
 // Writes "( x y z ) " three times to map_file, each coordinate the shortest
 // decimal that reads back as its double; no line end.
 void WriteExactSidePoints(const ExactSidePoints& side);
+// The same text, appended to a side line being built.
+void AppendExactSidePoints(MapLine& line, const ExactSidePoints& side);

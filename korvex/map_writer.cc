@@ -13,6 +13,7 @@
 #include "korvex/brush_block_pipeline.h"
 #include "korvex/brush_model.h"
 #include "korvex/map_file.h"
+#include "korvex/map_line.h"
 #include "korvex/map_text.h"
 #include "korvex/progress_line.h"
 #include "korvex/side_points.h"
@@ -132,25 +133,28 @@ int32_t WriteBrushBlock(int32_t brush_index, int32_t contents, const Vec3& origi
   for (int64_t s = brush.first_side; s < end; ++s) {
     const LevelBrushSide& side = BrushSideAt(s, kCaller);
     const LevelPlane* plane = &PlaneAt(side.plane_index, kCaller);
+    // One line per side, written with one call.
+    MapLine line;
     switch (writer.format) {
       case MapFormat::kClassic:
-        WriteSidePoints(plane, &origin);
-        WriteSideTexture(side.texinfo, contents, side.plane_index);
+        AppendSidePoints(line, plane, &origin);
+        AppendSideTexture(line, side.texinfo, contents, side.plane_index);
         break;
       case MapFormat::kStandard: {
         ExactSidePoints points = ExactSidePointsOf(plane, &origin);
-        WriteExactSidePoints(points);
+        AppendExactSidePoints(line, points);
         // The base axes a compiler takes are those of the plane it rebuilds.
         double face_normal[3];
         CompilerNormalOf(points, face_normal);
-        if (!WriteStandardSideTexture(side.texinfo, contents, face_normal, origin)) ++sides_not_held;
+        if (!AppendStandardSideTexture(line, side.texinfo, contents, face_normal, origin)) ++sides_not_held;
         break;
       }
       case MapFormat::kValve220:
-        WriteExactSidePoints(ExactSidePointsOf(plane, &origin));
-        WriteValve220SideTexture(side.texinfo, contents, side.plane_index, origin);
+        AppendExactSidePoints(line, ExactSidePointsOf(plane, &origin));
+        AppendValve220SideTexture(line, side.texinfo, contents, side.plane_index, origin);
         break;
     }
+    line.WriteToMap();
   }
   WriteMapLiteral("}\n");
   return sides_not_held;

@@ -15,14 +15,13 @@ float SnapCoordinate(float coordinate) {
   return coordinate;
 }
 
-void WriteSidePoints(const LevelPlane* plane, const Vec3* origin) {
+void AppendSidePoints(MapLine& line, const LevelPlane* plane, const Vec3* origin) {
   // Every point p of the plane, moved to p + origin, lies on the plane with
   // the same normal and this distance.
   float moved_distance = RoundToFloat(Vec3Dot(*origin, plane->normal) + plane->distance);
   // Built in place: a side's points need no storage of their own, so writing
   // the map allocates nothing and brushes can be written on several threads.
   BaseSquare square = BaseSquareForPlane(plane->normal, moved_distance);
-  MapLine line;
   for (int p = 0; p < 3; ++p) {
     // "(%g %g %g) "
     const Vec3& point = square.corners[p];
@@ -34,5 +33,10 @@ void WriteSidePoints(const LevelPlane* plane, const Vec3* origin) {
     line.General(static_cast<double>(SnapCoordinate(point.z)));
     line.Text(") ", 2);
   }
+}
+
+void WriteSidePoints(const LevelPlane* plane, const Vec3* origin) {
+  MapLine line;
+  AppendSidePoints(line, plane, origin);
   line.WriteToMap();
 }

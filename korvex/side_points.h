@@ -6,6 +6,8 @@
 #include "common/vec3.h"
 #include "level/level_records.h"
 
+class MapLine;
+
 // How close above an integer (in magnitude) a coordinate must lie to become
 // that integer. The comparison is strict.
 inline constexpr double SNAP_EPSILON = 0.01;
@@ -19,3 +21,5 @@ float SnapCoordinate(float coordinate);
 // Writes "(%g %g %g) " three times to map_file, for the first three corners
 // of the base square of plane moved by origin; no line end.
 void WriteSidePoints(const LevelPlane* plane, const Vec3* origin);
+// The same text, appended to a side line being built.
+void AppendSidePoints(MapLine& line, const LevelPlane* plane, const Vec3* origin);

@@ -82,12 +82,11 @@ DesignerFields RecoverFields(const LevelTexInfo& projection, const LevelPlane& p
 
 }  // namespace
 
-void WriteSideTexture(int32_t texinfo_index, int32_t contents, int32_t plane_index) {
+void AppendSideTexture(MapLine& line, int32_t texinfo_index, int32_t contents, int32_t plane_index) {
   const LevelTexInfo& projection = SideTexinfoAt(texinfo_index, "WriteSideTexture");
   DesignerFields fields = RecoverFields(projection, PlaneAt(plane_index, "WriteSideTexture"));
 
   // "%.32s %g %g %g %g %g", then " %i %i %i" unless the surface is plain.
-  MapLine line;
   AppendTextureName(line, projection);
   for (double value : {static_cast<double>(projection.s_offset), static_cast<double>(projection.t_offset),
                        static_cast<double>(fields.rotation), fields.s_scale, fields.t_scale}) {
@@ -96,5 +95,10 @@ void WriteSideTexture(int32_t texinfo_index, int32_t contents, int32_t plane_ind
   }
   AppendSurfaceFields(line, contents, projection);
   line.Char('\n');
+}
+
+void WriteSideTexture(int32_t texinfo_index, int32_t contents, int32_t plane_index) {
+  MapLine line;
+  AppendSideTexture(line, texinfo_index, contents, plane_index);
   line.WriteToMap();
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class MapLine;
+
 // Writes the texture part of a side line to map_file and ends the line.
 // texinfo_index -1 takes every value from the first projection record. An
 // index outside the level's tables ends the run naming this function.
@@ -16,3 +18,5 @@
 // that the reciprocal of its length overflows a float and its direction is
 // lost. No side line ever holds "inf" or "nan" for a rotation or a scale.
 void WriteSideTexture(int32_t texinfo_index, int32_t contents, int32_t plane_index);
+// The same text, appended to a side line being built.
+void AppendSideTexture(MapLine& line, int32_t texinfo_index, int32_t contents, int32_t plane_index);

@@ -105,11 +105,10 @@ StandardFields RecoverStandardFields(const LevelTexInfo& projection, const doubl
   return fields;
 }
 
-bool WriteStandardSideTexture(int32_t texinfo_index, int32_t contents, const double (&face_normal)[3],
-                              const Vec3& origin) {
+bool AppendStandardSideTexture(MapLine& line, int32_t texinfo_index, int32_t contents,
+                               const double (&face_normal)[3], const Vec3& origin) {
   const LevelTexInfo& projection = SideTexinfoAt(texinfo_index, "WriteStandardSideTexture");
   StandardFields fields = RecoverStandardFields(projection, face_normal, origin);
-  MapLine line;
   AppendTextureName(line, projection);
   line.Char(' ');
   line.RoundedWhole(fields.s_offset);
@@ -123,8 +122,15 @@ bool WriteStandardSideTexture(int32_t texinfo_index, int32_t contents, const dou
   line.Shortest(fields.t_scale);
   AppendSurfaceFields(line, contents, projection);
   line.Char('\n');
-  line.WriteToMap();
   return fields.held;
+}
+
+bool WriteStandardSideTexture(int32_t texinfo_index, int32_t contents, const double (&face_normal)[3],
+                              const Vec3& origin) {
+  MapLine line;
+  bool held = AppendStandardSideTexture(line, texinfo_index, contents, face_normal, origin);
+  line.WriteToMap();
+  return held;
 }
 
 // 16777216 is the origin contents, so that a compiler knows the brush

@@ -9,6 +9,8 @@
 #include "common/vec3.h"
 #include "level/level_records.h"
 
+class MapLine;
+
 struct StandardFields {
   double s_offset;  // whole numbers: compilers read them as integers
   double t_offset;
@@ -33,6 +35,10 @@ StandardFields RecoverStandardFields(const LevelTexInfo& projection, const doubl
 // ends the run naming this function.
 bool WriteStandardSideTexture(int32_t texinfo_index, int32_t contents, const double (&face_normal)[3],
                               const Vec3& origin);
+
+// The same text, appended to a side line being built.
+bool AppendStandardSideTexture(MapLine& line, int32_t texinfo_index, int32_t contents,
+                               const double (&face_normal)[3], const Vec3& origin);
 
 // The texture part of a generated origin brush's side line, line end included.
 void WriteStandardOriginTexture();

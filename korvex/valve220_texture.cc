@@ -124,7 +124,7 @@ const RecordText* TextOfRecord(int32_t record, const LevelTexInfo& projection, c
 
 }  // namespace
 
-void WriteValve220SideTexture(int32_t texinfo_index, int32_t contents, int32_t plane_index, const Vec3& origin) {
+void AppendValve220SideTexture(MapLine& line, int32_t texinfo_index, int32_t contents, int32_t plane_index, const Vec3& origin) {
   const LevelTexInfo& projection = SideTexinfoAt(texinfo_index, kCaller);
   auto base_axis = [plane_index](bool s_row) {
     Vec3 s_base;
@@ -135,7 +135,6 @@ void WriteValve220SideTexture(int32_t texinfo_index, int32_t contents, int32_t p
   Row u = RowOf(projection.s_axis, projection.s_offset, origin, [&] { return base_axis(true); });
   Row v = RowOf(projection.t_axis, projection.t_offset, origin, [&] { return base_axis(false); });
 
-  MapLine line;
   AppendTextureName(line, projection);
   const RecordText* text =
       u.based || v.based ? nullptr : TextOfRecord(texinfo_index == -1 ? 0 : texinfo_index, projection, u, v);
@@ -159,6 +158,11 @@ void WriteValve220SideTexture(int32_t texinfo_index, int32_t contents, int32_t p
   }
   AppendSurfaceFields(line, contents, projection);
   line.Char('\n');
+}
+
+void WriteValve220SideTexture(int32_t texinfo_index, int32_t contents, int32_t plane_index, const Vec3& origin) {
+  MapLine line;
+  AppendValve220SideTexture(line, texinfo_index, contents, plane_index, origin);
   line.WriteToMap();
 }
 

@@ -8,6 +8,8 @@
 #include "common/vec3.h"
 #include "level/level_records.h"
 
+class MapLine;
+
 // Writes "NAME [ ux uy uz uoffset ] [ vx vy vz voffset ] 0 uscale vscale",
 // then " contents flags value" where classic writes the long form, and ends
 // the line. The u row is the stored s row, the v row the stored t row; the
@@ -16,6 +18,9 @@
 // with scale 1. An index outside the level's tables ends the run naming this
 // function.
 void WriteValve220SideTexture(int32_t texinfo_index, int32_t contents, int32_t plane_index, const Vec3& origin);
+// The same text, appended to a side line being built.
+void AppendValve220SideTexture(MapLine& line, int32_t texinfo_index, int32_t contents, int32_t plane_index,
+                               const Vec3& origin);
 
 // The texture part of a generated origin brush's side on plane, line end
 // included: the base axes at scale 1.
