@@ -41,8 +41,8 @@ int32_t AvailableProcessors() {
 
 int32_t BrushBlockPipeline::HelpersToUse() { return std::clamp(AvailableProcessors() - 1, 0, kMaxWorkers); }
 
-bool BrushBlockPipeline::WorthIt(int64_t block_count) {
-  return block_count >= 2 * kBlocksPerChunk && HelpersToUse() > 0;
+bool BrushBlockPipeline::WorthIt(int64_t block_count, int64_t side_count) {
+  return block_count >= 2 * kBlocksPerChunk && side_count >= kSidesWorthHelpers && HelpersToUse() > 0;
 }
 
 BrushBlockPipeline::BrushBlockPipeline(int64_t block_count, FormatBlock format, int32_t helpers)

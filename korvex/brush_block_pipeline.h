@@ -27,9 +27,16 @@ class BrushBlockPipeline {
   // processors the process may run on, up to a few.
   static int32_t HelpersToUse();
 
-  // Whether helpers would pay for a map of this many blocks on this machine:
-  // they need another processor, and a few chunks of work.
-  static bool WorthIt(int64_t block_count);
+  // Whether helpers would pay for a map of this many blocks and sides on
+  // this machine: they need another processor, a few chunks, and more work
+  // than starting them costs.
+  static bool WorthIt(int64_t block_count, int64_t side_count);
+
+  // The sides beyond which helpers pay: starting threads can take half a
+  // millisecond, and formatting this many sides takes about three times
+  // that on one processor (measured on real levels: with fewer sides, runs
+  // with helpers were slower than runs without).
+  static constexpr int64_t kSidesWorthHelpers = 6144;
 
   // helpers: how many threads format ahead (fewer if the system refuses
   // some); with none, the writer formats each chunk as it gets there.

@@ -220,6 +220,19 @@ int64_t BlockCount(const std::vector<BlockSegment>& segments) {
   return segments.back().first_position + (segments.back().end - segments.back().first);
 }
 
+// The sides of the blocks, counted up to limit: a level that names one model
+// from many entities has far more blocks than brushes.
+int64_t SidesUpTo(const std::vector<BlockSegment>& segments, int64_t limit) {
+  int64_t sides = 0;
+  for (const BlockSegment& segment : segments) {
+    for (int32_t k = segment.first; k < segment.end; ++k) {
+      sides += BrushAt(writer.model_brushes[k], kCaller).side_count;
+      if (sides >= limit) return sides;
+    }
+  }
+  return sides;
+}
+
 // The block at a position, as the writer would write it there; area-portal
 // brushes wait for their entity and have none here.
 int32_t FormatBlockAt(const std::vector<BlockSegment>& segments, int64_t position) {
@@ -329,7 +342,7 @@ void WriteMap(MapFormat format) {
   if (format == MapFormat::kValve220) PrepareValve220RecordTexts();
   std::vector<BlockSegment> segments = BlockSegments();
   int64_t block_count = BlockCount(segments);
-  if (BrushBlockPipeline::WorthIt(block_count)) {
+  if (BrushBlockPipeline::WorthIt(block_count, SidesUpTo(segments, BrushBlockPipeline::kSidesWorthHelpers))) {
     BrushBlockPipeline pipeline(block_count,
                                 [&segments](int64_t position) { return FormatBlockAt(segments, position); });
     WriteEntities(segments, &pipeline);

@@ -13,6 +13,7 @@
 #include <sched.h>
 #endif
 
+#include "korvex/brush_block_pipeline.h"
 #include "testing/capacity_level.h"
 #include "testing/expected_output.h"
 #include "testing/file_bytes.h"
@@ -52,13 +53,17 @@ KorvexResult RunKorvex(const std::string& input, const std::string& format, cons
   return result;
 }
 
-// A thousand boxes in the world, each with planes of its own.
-TestLevel ThousandBoxes() {
+// Boxes enough that korvex takes helpers for them: each with planes of its
+// own, six sides each.
+constexpr int kBoxes = 1500;
+static_assert(int64_t{kBoxes} * 6 >= BrushBlockPipeline::kSidesWorthHelpers);
+
+TestLevel ManyBoxes() {
   TestLevel level;
   level.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
   level.AddTexInfo("e1u1/floor", {1, 0, 0}, 0, {0, -1, 0}, 0);
   std::vector<uint16_t> brushes;
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < kBoxes; ++i) {
     float x = static_cast<float>(64 * (i % 40));
     float y = static_cast<float>(64 * (i / 40));
     brushes.push_back(static_cast<uint16_t>(level.AddBoxBrush({x, y, 0}, {x + 32, y + 32, 32})));
@@ -74,7 +79,7 @@ TEST(KorvexProcessors, OneProcessorWritesWhatSeveralWrite) {
   ScratchDir scratch;
   std::vector<std::string> levels = {scratch.Path("capacity_8.bsp"), scratch.Path("boxes.bsp")};
   WriteFileBytes(levels[0], BuildLevelFile(CapacityLevel(8)));
-  WriteFileBytes(levels[1], BuildLevelFile(ThousandBoxes()));
+  WriteFileBytes(levels[1], BuildLevelFile(ManyBoxes()));
   for (const std::string& real : RealLevelPaths()) levels.push_back(real);
   for (const std::string& level : levels) {
     for (const char* format : {"classic", "standard", "valve220"}) {
@@ -93,8 +98,8 @@ TEST(KorvexProcessors, OneProcessorWritesWhatSeveralWrite) {
 // the progress lines of every brush before it, then the error, and the
 // earlier map stays.
 TEST(KorvexProcessors, AFailureDeepInTheWorldStopsAtItsBrush) {
-  constexpr int kBroken = 700;
-  TestLevel level = ThousandBoxes();
+  constexpr int kBroken = 1111;
+  TestLevel level = ManyBoxes();
   level.planes[level.brushsides[level.brushes[kBroken].first_side].plane_index].normal = {NAN, NAN, NAN};
   ScratchDir scratch;
   std::string input = scratch.Path("broken.bsp");
@@ -102,7 +107,7 @@ TEST(KorvexProcessors, AFailureDeepInTheWorldStopsAtItsBrush) {
   std::string expected = kKorvexBanner + std::string("--- LoadBSPFile ---\n--- SetBrushModel ---\n--- WriteMap ---\n");
   for (int i = 0; i < kBroken; ++i) {
     char line[32];
-    std::snprintf(line, sizeof line, "model 0: %6.3f%%\r", static_cast<double>(i) / 1000 * 100);
+    std::snprintf(line, sizeof line, "model 0: %6.3f%%\r", static_cast<double>(i) / kBoxes * 100);
     expected += line;
   }
   expected += Framed("BaseWindingForPlane: no axis found");
