@@ -132,6 +132,11 @@ TEST(ChooseTextureAxes, TakesTheEntryTheNormalLeansToMostAndTheEarlierOnATie) {
       {{0, 1, 0}, 4},       {{0, -1, 0}, 5},      {{0.6f, 0, 0.8f}, 0}, {{0.8f, 0, -0.6f}, 2},
       {{0, -0.8f, 0.6f}, 5}, {{0.70710677f, 0, 0.70710677f}, 0}, {{0.70710677f, 0.70710677f, 0}, 2},
       {{0, 0, 0}, 0},
+      // A component that is not a number makes every lean a NaN, which
+      // never beats anything: the floor, whatever the other components say.
+      {{kNan, 1, 0}, 0},    {{1, kNan, 0.5f}, 0},
+      // An infinite component times a table's 0 is a NaN too.
+      {{kInfinity, 0, 1}, 2}, {{0, kInfinity, 1}, 4},
   };
   for (const AxesCase& test : cases) {
     LevelPlane plane{test.normal, 0, 0};
