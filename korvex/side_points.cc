@@ -8,10 +8,13 @@
 #include "geometry/winding.h"
 #include "korvex/map_line.h"
 
+// The distance to the integer part is exact in any precision (a float's
+// fraction is itself a float), so it is taken in double: the same value as
+// in extended precision, without the slower unit.
 float SnapCoordinate(float coordinate) {
   if (!std::isfinite(coordinate) || std::fabs(coordinate) >= 2147483648.0f) return coordinate;
   auto whole = static_cast<int32_t>(coordinate);
-  if (std::fabs(Extended(whole) - coordinate) < SNAP_EPSILON) return static_cast<float>(whole);
+  if (std::fabs(static_cast<double>(whole) - coordinate) < SNAP_EPSILON) return static_cast<float>(whole);
   return coordinate;
 }
 
