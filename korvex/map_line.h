@@ -40,6 +40,9 @@ class MapLine {
     RequireRoom(kIntegerTextMax);
     length_ = static_cast<size_t>(FormatInteger(text_ + length_, value) - text_);
   }
+  const char* data() const { return text_; }
+  size_t size() const { return length_; }
+
   // Puts the line so far in the map (see map_text.h) and empties it.
   void WriteToMap() {
     WriteMapText(text_, length_);

@@ -1,6 +1,7 @@
 #include "korvex/map_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "korvex/map_file.h"
 #include "korvex/map_line.h"
 #include "korvex/map_text.h"
+#include "korvex/plane_points_cache.h"
 #include "korvex/progress_line.h"
 #include "korvex/side_points.h"
 #include "korvex/side_texture.h"
@@ -46,6 +48,9 @@ struct MapWriterState {
   // model_brushes[model_brushes_start[m]] up to model_brushes_start[m + 1].
   std::array<int32_t, MAX_MAP_MODELS + 1> model_brushes_start{};
   std::array<int32_t, MAX_MAP_BRUSHES> model_brushes{};
+  // Set only while one thread writes a classic map of a level that names
+  // its planes from many sides.
+  PlanePointsCache* points_cache = nullptr;
 };
 MapWriterState writer;
 
@@ -123,6 +128,12 @@ void WritePairs(const Entity& entity, const EntityClass& entity_class, bool worl
   }
 }
 
+// Bit for bit: a negative zero moves a plane's distance as the arithmetic
+// says, so only a plain zero shares the kept points.
+bool HasNoOrigin(const Vec3& origin) {
+  return (std::bit_cast<uint32_t>(origin.x) | std::bit_cast<uint32_t>(origin.y) | std::bit_cast<uint32_t>(origin.z)) == 0;
+}
+
 // Returns the sides whose projection the standard dialect could only
 // approximate. Only reads shared state, so that it can run on any thread.
 int32_t WriteBrushBlock(int32_t brush_index, int32_t contents, const Vec3& origin) {
@@ -137,7 +148,11 @@ int32_t WriteBrushBlock(int32_t brush_index, int32_t contents, const Vec3& origi
     MapLine line;
     switch (writer.format) {
       case MapFormat::kClassic:
-        AppendSidePoints(line, plane, &origin);
+        if (writer.points_cache != nullptr && HasNoOrigin(origin)) {
+          writer.points_cache->AppendPoints(line, side.plane_index, plane);
+        } else {
+          AppendSidePoints(line, plane, &origin);
+        }
         AppendSideTexture(line, side.texinfo, contents, side.plane_index);
         break;
       case MapFormat::kStandard: {
@@ -330,6 +345,19 @@ void WriteEntities(const std::vector<BlockSegment>& segments, BrushBlockPipeline
   }
 }
 
+// Alone on this thread, a classic map of a level whose sides share their
+// planes keeps each plane's points.
+void WriteEntitiesOnThisThread(const std::vector<BlockSegment>& segments) {
+  PlanePointsCache cache;
+  struct Kept {
+    ~Kept() { writer.points_cache = nullptr; }
+  } kept;
+  if (writer.format == MapFormat::kClassic && PlanePointsCache::WorthIt() && cache.Prepare()) {
+    writer.points_cache = &cache;
+  }
+  WriteEntities(segments, nullptr);
+}
+
 }  // namespace
 
 void WriteMap(MapFormat format) {
@@ -347,7 +375,7 @@ void WriteMap(MapFormat format) {
                                 [&segments](int64_t position) { return FormatBlockAt(segments, position); });
     WriteEntities(segments, &pipeline);
   } else {
-    WriteEntities(segments, nullptr);
+    WriteEntitiesOnThisThread(segments);
   }
   if (writer.sides_not_held != 0) {
     std::fprintf(MessageStream(),
