@@ -51,6 +51,7 @@ struct MapWriterState {
   // Set only while one thread writes a classic map of a level that names
   // its planes from many sides.
   PlanePointsCache* points_cache = nullptr;
+  SideFieldsCache* fields_cache = nullptr;
 };
 MapWriterState writer;
 
@@ -153,7 +154,7 @@ int32_t WriteBrushBlock(int32_t brush_index, int32_t contents, const Vec3& origi
         } else {
           AppendSidePoints(line, plane, &origin);
         }
-        AppendSideTexture(line, side.texinfo, contents, side.plane_index);
+        AppendSideTexture(line, side.texinfo, contents, side.plane_index, writer.fields_cache);
         break;
       case MapFormat::kStandard: {
         ExactSidePoints points = ExactSidePointsOf(plane, &origin);
@@ -345,15 +346,29 @@ void WriteEntities(const std::vector<BlockSegment>& segments, BrushBlockPipeline
   }
 }
 
-// Alone on this thread, a classic map of a level whose sides share their
-// planes keeps each plane's points.
+// The records the level's sides name: the texinfo slots from 0 to the
+// largest named.
+int32_t NamedTexinfoSlots() {
+  int32_t largest = 0;
+  for (int32_t s = 0; s < num_brush_sides; ++s) largest = std::max<int32_t>(largest, brushsides[s].texinfo);
+  return largest + 1;
+}
+
+// Alone on this thread, a classic map keeps each side's recovered texture
+// fields, and, for a level whose sides share their planes, each plane's
+// points.
 void WriteEntitiesOnThisThread(const std::vector<BlockSegment>& segments) {
-  PlanePointsCache cache;
+  PlanePointsCache points;
+  SideFieldsCache fields;
   struct Kept {
-    ~Kept() { writer.points_cache = nullptr; }
+    ~Kept() {
+      writer.points_cache = nullptr;
+      writer.fields_cache = nullptr;
+    }
   } kept;
-  if (writer.format == MapFormat::kClassic && PlanePointsCache::WorthIt() && cache.Prepare()) {
-    writer.points_cache = &cache;
+  if (writer.format == MapFormat::kClassic) {
+    if (PlanePointsCache::WorthIt() && points.Prepare()) writer.points_cache = &points;
+    if (fields.Prepare(NamedTexinfoSlots())) writer.fields_cache = &fields;
   }
   WriteEntities(segments, nullptr);
 }

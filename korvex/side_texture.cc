@@ -1,6 +1,7 @@
 #include "korvex/side_texture.h"
 
 #include <cmath>
+#include <new>
 
 #include "geometry/precision.h"
 #include "geometry/vector_ops.h"
@@ -49,10 +50,9 @@ struct DesignerFields {
   double t_scale;
 };
 
-DesignerFields RecoverFields(const LevelTexInfo& projection, const LevelPlane& plane) {
-  Vec3 s_base;
-  Vec3 t_base;
-  ChooseTextureAxes(plane, s_base, t_base);
+DesignerFields RecoverFields(const LevelTexInfo& projection, int axis_entry) {
+  const Vec3& s_base = texture_axis_table[static_cast<size_t>(axis_entry)].s_base;
+  const Vec3& t_base = texture_axis_table[static_cast<size_t>(axis_entry)].t_base;
   int s_index = AxisIndex(s_base);
   int t_index = AxisIndex(t_base);
 
@@ -80,11 +80,38 @@ DesignerFields RecoverFields(const LevelTexInfo& projection, const LevelPlane& p
   return fields;
 }
 
+
+DesignerFields FieldsOf(const LevelTexInfo& projection, int32_t texinfo_index, int32_t plane_index,
+                        SideFieldsCache* cache) {
+  int axis_entry = TextureAxisEntryOf(PlaneAt(plane_index, "WriteSideTexture"));
+  SideFieldsCache::Fields* kept =
+      cache == nullptr ? nullptr : cache->Find(texinfo_index == NO_TEXINFO ? 0 : texinfo_index, axis_entry);
+  if (kept != nullptr && kept->known) return {kept->rotation, kept->s_scale, kept->t_scale};
+  DesignerFields fields = RecoverFields(projection, axis_entry);
+  if (kept != nullptr) *kept = {fields.rotation, fields.s_scale, fields.t_scale, true};
+  return fields;
+}
+
 }  // namespace
 
-void AppendSideTexture(MapLine& line, int32_t texinfo_index, int32_t contents, int32_t plane_index) {
+bool SideFieldsCache::Prepare(int32_t record_count) {
+  try {
+    fields_.assign(static_cast<size_t>(record_count) * texture_axis_table.size(), Fields{});
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+SideFieldsCache::Fields* SideFieldsCache::Find(int32_t record, int axis_entry) {
+  size_t slot = static_cast<size_t>(record) * texture_axis_table.size() + static_cast<size_t>(axis_entry);
+  return record >= 0 && slot < fields_.size() ? &fields_[slot] : nullptr;
+}
+
+void AppendSideTexture(MapLine& line, int32_t texinfo_index, int32_t contents, int32_t plane_index,
+                       SideFieldsCache* cache) {
   const LevelTexInfo& projection = SideTexinfoAt(texinfo_index, "WriteSideTexture");
-  DesignerFields fields = RecoverFields(projection, PlaneAt(plane_index, "WriteSideTexture"));
+  DesignerFields fields = FieldsOf(projection, texinfo_index, plane_index, cache);
 
   // "%.32s %g %g %g %g %g", then " %i %i %i" unless the surface is plain.
   AppendTextureName(line, projection);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class MapLine;
 
@@ -18,5 +19,29 @@ class MapLine;
 // that the reciprocal of its length overflows a float and its direction is
 // lost. No side line ever holds "inf" or "nan" for a rotation or a scale.
 void WriteSideTexture(int32_t texinfo_index, int32_t contents, int32_t plane_index);
-// The same text, appended to a side line being built.
-void AppendSideTexture(MapLine& line, int32_t texinfo_index, int32_t contents, int32_t plane_index);
+// The rotation and scales of a side depend only on its projection record and
+// on which of the six base-axis pairs its plane takes, and a level names each
+// record from many sides: this keeps them once recovered. For one thread.
+class SideFieldsCache {
+ public:
+  // Room for records up to record_count - 1 (slots past the table's count
+  // included); false when there is no memory for it.
+  bool Prepare(int32_t record_count);
+
+  struct Fields {
+    int32_t rotation;
+    double s_scale;
+    double t_scale;
+    bool known;
+  };
+  // Null where the record lies beyond the room.
+  Fields* Find(int32_t record, int axis_entry);
+
+ private:
+  std::vector<Fields> fields_;  // record * 6 + axis entry
+};
+
+// The same text, appended to a side line being built; with a cache, the
+// fields come from it where they are known, and are kept there where not.
+void AppendSideTexture(MapLine& line, int32_t texinfo_index, int32_t contents, int32_t plane_index,
+                       SideFieldsCache* cache = nullptr);

@@ -4,8 +4,11 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "korvex/map_file.h"
+#include "korvex/map_line.h"
 #include "korvex/texture_axes.h"
 #include "level/level_tables.h"
 #include "testing/captured_output.h"
@@ -148,6 +151,39 @@ TEST(ChooseTextureAxes, TakesTheEntryTheNormalLeansToMostAndTheEarlierOnATie) {
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(s_base[i], entry.s_base[i]);
       EXPECT_EQ(t_base[i], entry.t_base[i]);
+    }
+  }
+}
+
+// Every record against every kind of plane, each pair twice and in another
+// order: the kept fields read as the ones recovered afresh, and a record met
+// again on another axis pair gets that pair's fields, not the kept ones.
+TEST(SideFieldsCache, KeptFieldsReadAsRecoveredOnes) {
+  TestLevel level;
+  level.texinfo = {TexInfoRecord("a/floor", {1, 0, 0}, 4, {0, -1, 0}, 8),
+                   TexInfoRecord("a/turned", {0.6f, 0.8f, 0}, 0, {-0.8f, 0.6f, 0}, 0, 1, 2),
+                   TexInfoRecord("a/wall", {0, 1, 0}, 0, {0, 0, -1}, 0),
+                   TexInfoRecord("a/zero", {0, 0, 0}, 0, {kNan, 0, 0}, 0),
+                   TexInfoRecord("a/tiny", {1e-30f, 0, 0}, 0, {0, 0, kInfinity}, 0)};
+  for (Vec3 normal : std::vector<Vec3>{{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0},
+                                       {0.6f, 0, 0.8f}, {kNan, 1, 0}}) {
+    level.AddPlane(normal, 64);
+  }
+  LoadIntoTables(level);
+  SideFieldsCache cache;
+  ASSERT_TRUE(cache.Prepare(static_cast<int32_t>(level.texinfo.size())));
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int32_t p = 0; p < static_cast<int32_t>(level.planes.size()); ++p) {
+      for (int32_t t = -1; t < static_cast<int32_t>(level.texinfo.size()); ++t) {
+        int32_t plane = pass == 0 ? p : static_cast<int32_t>(level.planes.size()) - 1 - p;
+        SCOPED_TRACE("pass " + std::to_string(pass) + ", texinfo " + std::to_string(t) + ", plane " +
+                     std::to_string(plane));
+        MapLine fresh;
+        AppendSideTexture(fresh, t, 1, plane);
+        MapLine cached;
+        AppendSideTexture(cached, t, 1, plane, &cache);
+        EXPECT_EQ(std::string(cached.data(), cached.size()), std::string(fresh.data(), fresh.size()));
+      }
     }
   }
 }

@@ -33,7 +33,7 @@ Extended LeanOf(const Vec3& normal, int entry, bool finite) {
 
 }  // namespace
 
-void ChooseTextureAxes(const LevelPlane& plane, Vec3& s_base, Vec3& t_base) {
+int TextureAxisEntryOf(const LevelPlane& plane) {
   const Vec3& normal = plane.normal;
   bool finite = std::isfinite(normal.x) && std::isfinite(normal.y) && std::isfinite(normal.z);
   Extended best = 0;
@@ -45,8 +45,13 @@ void ChooseTextureAxes(const LevelPlane& plane, Vec3& s_base, Vec3& t_base) {
       best_entry = entry;
     }
   }
-  s_base = texture_axis_table[best_entry].s_base;
-  t_base = texture_axis_table[best_entry].t_base;
+  return best_entry;
+}
+
+void ChooseTextureAxes(const LevelPlane& plane, Vec3& s_base, Vec3& t_base) {
+  int entry = TextureAxisEntryOf(plane);
+  s_base = texture_axis_table[entry].s_base;
+  t_base = texture_axis_table[entry].t_base;
 }
 
 void ChooseTextureAxesForNormal(const double (&normal)[3], Vec3& s_base, Vec3& t_base) {

@@ -26,6 +26,8 @@ inline constexpr std::array<TextureAxisEntry, 6> texture_axis_table = {{
 // Copies the bases of the entry whose normal the plane's normal leans to
 // most; ties keep the earlier entry, and no lean at all gives the floor.
 void ChooseTextureAxes(const LevelPlane& plane, Vec3& s_base, Vec3& t_base);
+// The index of that entry in texture_axis_table.
+int TextureAxisEntryOf(const LevelPlane& plane);
 
 // The same choice for a normal in double precision, such as the one a
 // compiler rebuilds from a side's three points.
