@@ -13,7 +13,12 @@ constexpr Vec3 kNoOrigin = {0, 0, 0};
 }  // namespace
 
 bool PlanePointsCache::WorthIt() {
-  auto seen = std::make_unique<std::bitset<MAX_MAP_PLANES>>();
+  std::unique_ptr<std::bitset<MAX_MAP_PLANES>> seen;
+  try {
+    seen = std::make_unique<std::bitset<MAX_MAP_PLANES>>();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   int64_t distinct = 0;
   for (int32_t s = 0; s < num_brush_sides; ++s) {
     uint16_t plane = brushsides[static_cast<size_t>(s)].plane_index;
