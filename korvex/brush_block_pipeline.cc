@@ -104,7 +104,6 @@ BrushBlockPipeline::~BrushBlockPipeline() {
 BrushBlockPipeline::Chunk& BrushBlockPipeline::ClaimLocked(int64_t chunk_index) {
   Chunk& chunk = ring_[static_cast<size_t>(chunk_index % static_cast<int64_t>(ring_.size()))];
   next_to_claim_ = chunk_index + 1;
-  chunk.index = chunk_index;
   chunk.first = chunk_index * kBlocksPerChunk;
   chunk.end = std::min(block_count_, chunk.first + kBlocksPerChunk);
   chunk.state = Chunk::State::kClaimed;

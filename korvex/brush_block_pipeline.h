@@ -54,7 +54,6 @@ class BrushBlockPipeline {
   // text with every line, and chunks side by side are filled at once.
   struct alignas(128) Chunk {
     enum class State { kFree, kClaimed, kDone };
-    int64_t index = -1;
     int64_t first = 0;
     int64_t end = 0;
     State state = State::kFree;
