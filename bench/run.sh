@@ -13,15 +13,20 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/bin"
 ln -s "$PWD/$bin/korvex/korvex" "$PWD/$bin/pellix/pellix" "$PWD/$bin/bench/make_bench_level" \
   "$PWD/$bin/bench/io_floor" "$work/bin/"
+# Other work on the machine shows in the times: the load when they start goes
+# with the README's rows.
+load=$(cut -d ' ' -f 1 /proc/loadavg 2>/dev/null || echo unknown)
 "$bin/bench/bench_runner" "$work/bin" "$work" "$runs" both 8,4,2,1 | tee "$work/table.txt"
 
 # --- The README's rows --------------------------------------------------------
 # What the dialects cost against classic on the full-capacity level, from the
 # table above, with the date and the machine, ready to paste into the README.
 machine="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1)"
-machine="${machine:-$(uname -m)}, $(nproc) processors"
+machine="${machine:-$(uname -m)}, $(nproc) processors, load $load"
 echo
 echo "README rows (full-capacity level, median of $runs runs):"
+echo "| dialect | time against classic | extra peak memory | measured |"
+echo "|---|---|---|---|"
 awk -v measured="$(date -u +%Y-%m-%d), $machine" '
   $2 == "1/1" { ms[$1] = $4; kib[$1] = $8 }
   END {
