@@ -66,7 +66,9 @@ bool ReadShortOptions(std::span<const OptionSpec> table, const std::vector<std::
     std::string name = std::string("-") + word[at];
     const OptionSpec* option = FindOption(table, name);
     if (option == nullptr) {
-      result.error = "unknown option " + name + (word.size() > 2 ? " in " + word : "");
+      // A byte of a longer UTF-8 character shown alone would be no text.
+      bool whole = word.size() == 2 || static_cast<unsigned char>(word[at]) >= 0x80;
+      result.error = "unknown option " + (whole ? word : name + " in " + word);
       return false;
     }
     GivenOption given{option, ""};

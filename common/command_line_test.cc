@@ -61,6 +61,7 @@ TEST(CommandLine, ReadsOptionsThenNames) {
       {{"-qx", "a", "b"}, {{}, false, false, nullptr, "unknown option -x in -qx", ""}},
       {{"-q=x", "a", "b"}, {{}, false, false, nullptr, "unknown option -= in -q=x", ""}},
       {{"-quiet", "a", "b"}, {{}, false, false, nullptr, "unknown option -u in -quiet", ""}},
+      {{"-q\xC3\xA9", "a", "b"}, {{}, false, false, nullptr, "unknown option -q\xC3\xA9", ""}},
       {{"--quiet=yes"}, {{}, false, false, nullptr, "option --quiet takes no value", ""}},
       {{"--format"}, {{}, false, false, nullptr, "option --format needs a value (NAME)", ""}},
       {{"-f"}, {{}, false, false, nullptr, "option -f needs a value (NAME)", ""}},
