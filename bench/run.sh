@@ -13,7 +13,32 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/bin"
 ln -s "$PWD/$bin/korvex/korvex" "$PWD/$bin/pellix/pellix" "$PWD/$bin/bench/make_bench_level" \
   "$PWD/$bin/bench/io_floor" "$work/bin/"
-"$bin/bench/bench_runner" "$work/bin" "$work" "$runs" both 8,4,2,1
+# Other work on the machine shows in the times: the load when they start goes
+# with the README's rows.
+load=$(cut -d ' ' -f 1 /proc/loadavg 2>/dev/null || echo unknown)
+"$bin/bench/bench_runner" "$work/bin" "$work" "$runs" both 8,4,2,1 | tee "$work/table.txt"
+
+# --- The README's rows --------------------------------------------------------
+# What the dialects cost against classic on the full-capacity level, from the
+# table above, with the date and the machine, ready to paste into the README.
+machine="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1)"
+machine="${machine:-$(uname -m)}, $(nproc) processors, load $load"
+echo
+echo "README rows (full-capacity level, median of $runs runs):"
+echo "| dialect | time against classic | extra peak memory | measured |"
+echo "|---|---|---|---|"
+awk -v measured="$(date -u +%Y-%m-%d), $machine" '
+  $2 == "1/1" { ms[$1] = $4; kib[$1] = $8 }
+  END {
+    if (!("korvex" in ms)) { print "no full-capacity korvex row" > "/dev/stderr"; exit 1 }
+    split("korvex:standard korvex:valve220", variants, " ")
+    for (i = 1; i <= 2; ++i) {
+      v = variants[i]
+      printf "| %s | %.2fx | %+.1f MiB | %s |\n", substr(v, 8), ms[v] / ms["korvex"],
+             (kib[v] - kib["korvex"]) / 1024, measured
+    }
+  }' "$work/table.txt"
+# --- end of the README rows ----------------------------------------------------
 
 # --- Start-up and batch rows -------------------------------------------------
 # Levels are mostly small and run in loops of hundreds, so process start-up is

@@ -15,13 +15,26 @@ const OptionSpec* FindOption(std::span<const OptionSpec> table, const std::strin
 }
 
 bool IsOptionWord(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
+bool IsLongOptionWord(const std::string& word) { return word.size() > 2 && word.rfind("--", 0) == 0; }
 
-// Reads the option that starts at words[next], with its value if it takes
-// one, and moves next past what it read; false with error set otherwise.
-bool ReadOption(std::span<const OptionSpec> table, const std::vector<std::string>& words, size_t& next,
-                CommandLine& result) {
+// Takes the value of option from words[next] and moves next past it; false
+// with error set when there is no word left.
+bool TakeNextWord(const OptionSpec& option, const std::string& name, const std::vector<std::string>& words,
+                  size_t& next, GivenOption& given, CommandLine& result) {
+  if (next == words.size()) {
+    result.error = "option " + name + " needs a value (" + option.value_name + ")";
+    return false;
+  }
+  given.value = words[next++];
+  return true;
+}
+
+// Reads the long option that starts at words[next], with its value if it
+// takes one, and moves next past what it read; false with error set otherwise.
+bool ReadLongOption(std::span<const OptionSpec> table, const std::vector<std::string>& words, size_t& next,
+                    CommandLine& result) {
   const std::string& word = words[next++];
-  size_t equals = word.rfind("--", 0) == 0 ? word.find('=') : std::string::npos;
+  size_t equals = word.find('=');
   std::string name = word.substr(0, equals);
   const OptionSpec* option = FindOption(table, name);
   if (option == nullptr) {
@@ -36,14 +49,70 @@ bool ReadOption(std::span<const OptionSpec> table, const std::vector<std::string
     }
   } else if (equals != std::string::npos) {
     given.value = word.substr(equals + 1);
-  } else if (next < words.size()) {
-    given.value = words[next++];
-  } else {
-    result.error = "option " + name + " needs a value (" + option->value_name + ")";
+  } else if (!TakeNextWord(*option, name, words, next, given, result)) {
     return false;
   }
   result.options.push_back(given);
   return true;
+}
+
+// Reads the group of short options in words[next], each flag in turn; one
+// that takes a value ends the group, its value the rest of the word or else
+// the next word.
+bool ReadShortOptions(std::span<const OptionSpec> table, const std::vector<std::string>& words, size_t& next,
+                      CommandLine& result) {
+  const std::string& word = words[next++];
+  for (size_t at = 1; at < word.size(); ++at) {
+    std::string name = std::string("-") + word[at];
+    const OptionSpec* option = FindOption(table, name);
+    if (option == nullptr) {
+      // A byte of a longer UTF-8 character shown alone would be no text.
+      bool whole = word.size() == 2 || static_cast<unsigned char>(word[at]) >= 0x80;
+      result.error = "unknown option " + (whole ? word : name + " in " + word);
+      return false;
+    }
+    GivenOption given{option, ""};
+    if (option->value_name != nullptr) {
+      if (at + 1 < word.size()) {
+        given.value = word.substr(at + 1);
+      } else if (!TakeNextWord(*option, name, words, next, given, result)) {
+        return false;
+      }
+      result.options.push_back(given);
+      return true;
+    }
+    result.options.push_back(given);
+  }
+  return true;
+}
+
+bool ReadOption(std::span<const OptionSpec> table, const std::vector<std::string>& words, size_t& next,
+                CommandLine& result) {
+  return IsLongOptionWord(words[next]) ? ReadLongOption(table, words, next, result)
+                                       : ReadShortOptions(table, words, next, result);
+}
+
+// True when word, in front of the names, would have been read as options
+// (with a value after it if one needs it).
+bool ReadsAsOption(std::span<const OptionSpec> table, const std::string& word) {
+  if (!IsOptionWord(word) || word == "--") return false;
+  CommandLine scratch;
+  size_t next = 0;
+  return ReadOption(table, {word, "value"}, next, scratch);
+}
+
+// Only a wrong count is a fault: a name that looks like an option is a file
+// name when the count is right ("korvex level.bsp -q" writes "-q"), as it
+// always has been.
+std::string NamesError(std::span<const OptionSpec> table, const NameSpec& wanted, const CommandLine& result,
+                       bool options_ended) {
+  if (result.names.size() == wanted.count) return "";
+  if (!options_ended) {
+    for (const std::string& name : result.names) {
+      if (ReadsAsOption(table, name)) return "options come before the file names: " + name;
+    }
+  }
+  return "expected " + std::string(wanted.described) + ", got " + std::to_string(result.names.size());
 }
 
 std::string NamesOf(const OptionSpec& option) {
@@ -65,18 +134,26 @@ const std::string* CommandLine::Value(const char* long_name) const {
   return nullptr;
 }
 
-CommandLine ParseCommandLine(std::span<const OptionSpec> table, const std::vector<std::string>& words) {
+CommandLine ParseCommandLine(std::span<const OptionSpec> table, const NameSpec& wanted,
+                             const std::vector<std::string>& words) {
   CommandLine result;
   size_t next = 0;
+  bool options_ended = false;
   while (next < words.size() && IsOptionWord(words[next])) {
     if (words[next] == "--") {
       ++next;
+      options_ended = true;
       break;
     }
     if (!ReadOption(table, words, next, result)) return result;
   }
   result.names.assign(words.begin() + static_cast<std::ptrdiff_t>(next), words.end());
+  result.names_error = NamesError(table, wanted, result, options_ended);
   return result;
+}
+
+bool NamesStandardOutput(const std::vector<std::string>& words) {
+  return std::find(words.begin(), words.end(), "-") != words.end();
 }
 
 std::string OptionHelp(std::span<const OptionSpec> table) {
@@ -88,4 +165,8 @@ std::string OptionHelp(std::span<const OptionSpec> table) {
     help.append("  ").append(names).append(width - names.size() + 2, ' ').append(option.description).append("\n");
   }
   return help;
+}
+
+void PrintCommandLineText(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
 }

@@ -1,18 +1,28 @@
 // Reads a program's command line: options from a table, then the file names.
-// Options come first; "--" ends them, and "-" alone is a name. An option that
-// takes a value reads it from the next word or after "=" ("--format NAME",
-// "--format=NAME"), so a new option is one entry in the program's table.
+// Options come first; "--" ends them, and "-" alone is a name. Short flags may
+// share one word ("-qh" is "-q -h"). An option that takes a value reads it
+// from the next word or after "=" ("--format NAME", "--format=NAME"); a short
+// one ends its word, taking the rest of it as the value when there is a rest
+// ("-fNAME"), so a new option is one entry in the program's table.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
 
 struct OptionSpec {
-  const char* short_name;   // "-q", or nullptr
+  const char* short_name;   // "-q": a dash and one character, or nullptr
   const char* long_name;    // "--quiet"
   const char* value_name;   // "NAME" for an option with a value, nullptr for a flag
   const char* description;  // one line for the help text
+};
+
+// The file names a program runs on: how many, and how a usage error names them.
+struct NameSpec {
+  size_t count;           // 2
+  const char* described;  // "an input and an output name"
 };
 
 struct GivenOption {
@@ -23,7 +33,12 @@ struct GivenOption {
 struct CommandLine {
   std::vector<GivenOption> options;  // in the order given
   std::vector<std::string> names;    // the words after the options
-  std::string error;                 // empty when the command line reads well
+  // Why the options cannot be read; empty when they read well. The names are
+  // not read then.
+  std::string error;
+  // Why the names are not the ones the program runs on; empty when they are.
+  // Kept apart from error because --help and --version need no names.
+  std::string names_error;
 
   bool Has(const char* long_name) const;
   // The value of the last use of the option, or nullptr when it was not given.
@@ -31,7 +46,16 @@ struct CommandLine {
 };
 
 // words are the arguments after the program name.
-CommandLine ParseCommandLine(std::span<const OptionSpec> table, const std::vector<std::string>& words);
+CommandLine ParseCommandLine(std::span<const OptionSpec> table, const NameSpec& wanted,
+                             const std::vector<std::string>& words);
+
+// True when some word is "-", the name of standard output as the output file:
+// such a run expects standard output to carry only the output, so its usage
+// text goes to standard error.
+bool NamesStandardOutput(const std::vector<std::string>& words);
 
 // One line per option, its names padded to one column, then its description.
 std::string OptionHelp(std::span<const OptionSpec> table);
+
+// The one place the help, the version and the usage text are written.
+void PrintCommandLineText(std::FILE* stream, const std::string& text);

@@ -42,24 +42,24 @@ constexpr OptionSpec kOptions[] = {
     {nullptr, "--format", "NAME", "write the map as classic (the default), standard or valve220"},
 };
 
+constexpr NameSpec kNames = {2, "an input and an output name"};
+
 // The usual exit status for a command line that cannot be run.
 constexpr int kUsageError = 2;
 
-int ReportUsageError(const std::string& reason) {
-  std::fputs(kBanner, stdout);
-  if (!reason.empty()) std::printf("korvex: %s\n\n", reason.c_str());
-  std::fputs(kSyntax, stdout);
+// The banner, the reason and the syntax; on standard error when standard
+// output is to carry the map, so that the text cannot pass for one.
+int ReportUsageError(const std::vector<std::string>& words, const std::string& reason) {
+  std::string text = std::string(kBanner) + "korvex: " + reason + "\n\n" + kSyntax;
+  PrintCommandLineText(NamesStandardOutput(words) ? stderr : stdout, text);
   return kUsageError;
 }
 
-void PrintHelp() {
-  std::fputs(kBanner, stdout);
-  std::fputs(kSyntax, stdout);
-  std::printf("\nOptions, before the two file names (\"--\" ends them):\n%s", OptionHelp(kOptions).c_str());
-  std::fputs(
-      "\nAn output name of \"-\" writes the map to standard output and every message to\n"
-      "standard error.\n",
-      stdout);
+std::string HelpText() {
+  return std::string(kBanner) + kSyntax + "\nOptions, before the two file names (\"--\" ends them):\n" +
+         OptionHelp(kOptions) +
+         "\nAn output name of \"-\" writes the map to standard output and every message to\n"
+         "standard error.\n";
 }
 
 bool IsOwnInput(const std::string& input, const std::string& output) {
@@ -102,27 +102,26 @@ void Decompile(const std::string& input, const std::string& output, MapFormat fo
 int RunKorvex(const std::vector<std::string>& arguments) {
   std::vector<std::string> words(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
   if (words.empty()) {
-    std::fputs(kBanner, stdout);
-    std::fputs(kSyntax, stdout);
+    PrintCommandLineText(stdout, std::string(kBanner) + kSyntax);
     return 0;
   }
-  CommandLine command_line = ParseCommandLine(kOptions, words);
-  if (!command_line.error.empty()) return ReportUsageError(command_line.error);
+  CommandLine command_line = ParseCommandLine(kOptions, kNames, words);
+  if (!command_line.error.empty()) return ReportUsageError(words, command_line.error);
   if (command_line.Has("--help")) {
-    PrintHelp();
+    PrintCommandLineText(stdout, HelpText());
     return 0;
   }
   if (command_line.Has("--version")) {
-    std::puts("korvex " PROGRAM_VERSION);
+    PrintCommandLineText(stdout, "korvex " PROGRAM_VERSION "\n");
     return 0;
   }
   MapFormat format = MapFormat::kClassic;
   const std::string* format_name = command_line.Value("--format");
   if (format_name != nullptr && !MapFormatFromName(*format_name, &format)) {
-    return ReportUsageError("unknown map format \"" + *format_name +
-                            "\"; the formats are classic, standard and valve220");
+    return ReportUsageError(
+        words, "unknown map format \"" + *format_name + "\"; the formats are classic, standard and valve220");
   }
-  if (command_line.names.size() != 2) return ReportUsageError("");
+  if (!command_line.names_error.empty()) return ReportUsageError(words, command_line.names_error);
 
   const std::string& output = command_line.names[1];
   SetQuiet(command_line.Has("--quiet"));

@@ -30,31 +30,29 @@ constexpr OptionSpec kOptions[] = {
     {"-q", "--quiet", nullptr, "print only warnings and errors"},
 };
 
+constexpr NameSpec kNames = {2, "an input and an output name"};
+
 // The usual exit status for a command line that cannot be run.
 constexpr int kUsageError = 2;
 
-void PrintSyntax(const std::string& program) {
-  std::printf(
-      "\nSyntax:\n   %s input.bsp output.bsp\n\n Removes texinfo information from input.bsp and writes "
-      "output.bsp.\n",
-      program.c_str());
+std::string SyntaxText(const std::string& program) {
+  return "\nSyntax:\n   " + program +
+         " input.bsp output.bsp\n\n Removes texinfo information from input.bsp and writes output.bsp.\n";
 }
 
-int ReportUsageError(const std::string& program, const std::string& reason) {
-  std::fputs(kBanner, stdout);
-  if (!reason.empty()) std::printf("\npellix: %s\n", reason.c_str());
-  PrintSyntax(program);
+// The banner, the reason and the syntax; on standard error when standard
+// output is to carry the level, so that the text cannot pass for one.
+int ReportUsageError(const std::vector<std::string>& words, const std::string& program, const std::string& reason) {
+  std::string text = std::string(kBanner) + "\npellix: " + reason + "\n" + SyntaxText(program);
+  PrintCommandLineText(NamesStandardOutput(words) ? stderr : stdout, text);
   return kUsageError;
 }
 
-void PrintHelp(const std::string& program) {
-  std::fputs(kBanner, stdout);
-  PrintSyntax(program);
-  std::printf("\nOptions, before the two file names (\"--\" ends them):\n%s", OptionHelp(kOptions).c_str());
-  std::fputs(
-      "\nAn output name of \"-\" writes the level to standard output and every message\n"
-      "to standard error. Input and output may be the same file.\n",
-      stdout);
+std::string HelpText(const std::string& program) {
+  return std::string(kBanner) + SyntaxText(program) + "\nOptions, before the two file names (\"--\" ends them):\n" +
+         OptionHelp(kOptions) +
+         "\nAn output name of \"-\" writes the level to standard output and every message\n"
+         "to standard error. Input and output may be the same file.\n";
 }
 
 void Protect(const std::string& input, const std::string& output) {
@@ -73,21 +71,20 @@ int RunPellix(const std::vector<std::string>& arguments) {
   std::string program = arguments.empty() ? "pellix" : arguments[0];
   std::vector<std::string> words(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
   if (words.empty()) {
-    std::fputs(kBanner, stdout);
-    PrintSyntax(program);
+    PrintCommandLineText(stdout, std::string(kBanner) + SyntaxText(program));
     return 0;
   }
-  CommandLine command_line = ParseCommandLine(kOptions, words);
-  if (!command_line.error.empty()) return ReportUsageError(program, command_line.error);
+  CommandLine command_line = ParseCommandLine(kOptions, kNames, words);
+  if (!command_line.error.empty()) return ReportUsageError(words, program, command_line.error);
   if (command_line.Has("--help")) {
-    PrintHelp(program);
+    PrintCommandLineText(stdout, HelpText(program));
     return 0;
   }
   if (command_line.Has("--version")) {
-    std::puts("pellix " PROGRAM_VERSION);
+    PrintCommandLineText(stdout, "pellix " PROGRAM_VERSION "\n");
     return 0;
   }
-  if (command_line.names.size() != 2) return ReportUsageError(program, "");
+  if (!command_line.names_error.empty()) return ReportUsageError(words, program, command_line.names_error);
 
   const std::string& output = command_line.names[1];
   SetQuiet(command_line.Has("--quiet"));

@@ -55,8 +55,12 @@ void WriteStartingFiles(const ScratchDir& scratch) {
 enum class Link { kNone, kSymbolic, kHard };
 
 TEST(CommandLineSlips, RefusalsLeaveEveryFileAsItWas) {
-  const std::string korvex_usage = std::string(kKorvexBanner) + kKorvexSyntax;
-  const std::string pellix_usage = kPellixBanner + PellixSyntax();
+  auto korvex_usage = [](const std::string& reason) {
+    return kKorvexBanner + ("korvex: " + reason + "\n\n") + kKorvexSyntax;
+  };
+  auto pellix_usage = [](const std::string& reason) {
+    return kPellixBanner + ("\npellix: " + reason + "\n") + PellixSyntax();
+  };
   const std::string same_file =
       std::string(kKorvexBanner) + kErrorFrame + "refusing to write the map over its own input ";
   const std::string from_standard_input =
@@ -69,6 +73,7 @@ TEST(CommandLineSlips, RefusalsLeaveEveryFileAsItWas) {
     std::vector<std::string> arguments;
     int exit_status;
     std::string output;
+    bool on_standard_error = false;  // the output is expected there, not on standard output
   } cases[] = {
       {"same name", true, Link::kNone, {"level.bsp", "level.bsp"}, 1, same_file + "level.bsp\n"},
       {"same file by another path", true, Link::kNone, {"level.bsp", "./level.bsp"}, 1, same_file + "./level.bsp\n"},
@@ -79,18 +84,45 @@ TEST(CommandLineSlips, RefusalsLeaveEveryFileAsItWas) {
 #endif
       {"hard link to the input", true, Link::kHard, {"level.bsp", "link.bsp"}, 1, same_file + "link.bsp\n"},
       {"korvex from standard input", true, Link::kNone, {"-", "out.map"}, 1, kKorvexBanner + from_standard_input},
-      {"korvex one name", true, Link::kNone, {"level.bsp"}, 2, korvex_usage},
-      {"korvex three names", true, Link::kNone, {"level.bsp", "out.map", "extra"}, 2, korvex_usage},
-      {"korvex option after the names", true, Link::kNone, {"level.bsp", "out.map", "-q"}, 2, korvex_usage},
+      {"korvex only an option", true, Link::kNone, {"-q"}, 2,
+       korvex_usage("expected an input and an output name, got 0")},
+      {"korvex one name", true, Link::kNone, {"level.bsp"}, 2,
+       korvex_usage("expected an input and an output name, got 1")},
+      {"korvex three names", true, Link::kNone, {"level.bsp", "out.map", "extra"}, 2,
+       korvex_usage("expected an input and an output name, got 3")},
+      {"korvex three names after --", true, Link::kNone, {"--", "level.bsp", "out.map", "-q"}, 2,
+       korvex_usage("expected an input and an output name, got 3")},
+      {"korvex option after the names", true, Link::kNone, {"level.bsp", "out.map", "--quiet"}, 2,
+       korvex_usage("options come before the file names: --quiet")},
+      {"korvex grouped options between the names", true, Link::kNone, {"level.bsp", "-qh", "out.map"}, 2,
+       korvex_usage("options come before the file names: -qh")},
       {"korvex unknown option", true, Link::kNone, {"-x", "level.bsp", "out.map"}, 2,
-       kKorvexBanner + std::string("korvex: unknown option -x\n\n") + kKorvexSyntax},
+       korvex_usage("unknown option -x")},
+      {"korvex unknown option in a group", true, Link::kNone, {"-qx", "level.bsp", "out.map"}, 2,
+       korvex_usage("unknown option -x in -qx")},
       {"korvex value for a flag", true, Link::kNone, {"--quiet=yes", "level.bsp", "out.map"}, 2,
-       kKorvexBanner + std::string("korvex: option --quiet takes no value\n\n") + kKorvexSyntax},
+       korvex_usage("option --quiet takes no value")},
+      // Standard output named as the output carries only the output, so the
+      // usage text goes to standard error.
+      {"korvex one name to standard output", true, Link::kNone, {"-q", "-"}, 2,
+       korvex_usage("expected an input and an output name, got 1"), true},
+      {"korvex unknown option to standard output", true, Link::kNone, {"--frob", "level.bsp", "-"}, 2,
+       korvex_usage("unknown option --frob"), true},
+      {"korvex unknown format to standard output", true, Link::kNone, {"--format", "x", "level.bsp", "-"}, 2,
+       korvex_usage("unknown map format \"x\"; the formats are classic, standard and valve220"), true},
       {"pellix from standard input", false, Link::kNone, {"-", "out.bsp"}, 1, kPellixBanner + from_standard_input},
-      {"pellix one name", false, Link::kNone, {"level.bsp"}, 2, pellix_usage},
-      {"pellix three names", false, Link::kNone, {"level.bsp", "out.bsp", "extra"}, 2, pellix_usage},
+      {"pellix one name", false, Link::kNone, {"level.bsp"}, 2,
+       pellix_usage("expected an input and an output name, got 1")},
+      {"pellix three names", false, Link::kNone, {"level.bsp", "out.bsp", "extra"}, 2,
+       pellix_usage("expected an input and an output name, got 3")},
+      {"pellix option after the names", false, Link::kNone, {"level.bsp", "out.bsp", "-q"}, 2,
+       pellix_usage("options come before the file names: -q")},
       {"pellix unknown option", false, Link::kNone, {"--frob", "level.bsp", "out.bsp"}, 2,
-       kPellixBanner + std::string("\npellix: unknown option --frob\n") + PellixSyntax()},
+       pellix_usage("unknown option --frob")},
+      {"pellix unknown option to standard output", false, Link::kNone, {"-q", "--bogus", "level.bsp", "-"}, 2,
+       pellix_usage("unknown option --bogus"), true},
+      {"pellix three names to standard output", false, Link::kNone, {"level.bsp", "-", "extra"}, 2,
+       pellix_usage("expected an input and an output name, got 3"), true},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
@@ -101,8 +133,8 @@ TEST(CommandLineSlips, RefusalsLeaveEveryFileAsItWas) {
     auto before = FolderContents(scratch.path());
     ProgramRun run = RunProgram(test.korvex ? KorvexProgram() : PellixProgram(), test.arguments, In(scratch));
     EXPECT_EQ(run.exit_status, test.exit_status);
-    EXPECT_EQ(run.output, test.output);
-    EXPECT_EQ(run.error_output, "");
+    EXPECT_EQ(test.on_standard_error ? run.error_output : run.output, test.output);
+    EXPECT_EQ(test.on_standard_error ? run.output : run.error_output, "");
     EXPECT_EQ(FolderContents(scratch.path()), before);
   }
 }
@@ -181,10 +213,14 @@ TEST(CommandLineOptions, HelpAndVersionPrintAndTouchNothing) {
       {true, {"-h"}, korvex_help},
       {true, {"--help", "level.bsp", "out.map"}, korvex_help},
       {true, {"-q", "--help"}, korvex_help},
+      {true, {"-qh", "level.bsp", "out.map"}, korvex_help},
+      {true, {"-hq"}, korvex_help},
+      {true, {"--help", "level.bsp", "-"}, korvex_help},
       {true, {"--version"}, "korvex 0.9\n"},
       {true, {"--version", "level.bsp", "out.map"}, "korvex 0.9\n"},
       {false, {"-h"}, pellix_help},
       {false, {"--help", "level.bsp"}, pellix_help},
+      {false, {"-qh", "level.bsp", "out.bsp"}, pellix_help},
       {false, {"--version"}, "pellix 0.9\n"},
   };
   for (const auto& test : cases) {

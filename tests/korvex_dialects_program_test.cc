@@ -317,10 +317,12 @@ TEST(KorvexDialects, TheFormatOptionComesBeforeTheFileNames) {
       {{"--format=", level_path, map_path}, 2, unknown("")},
       {{"--format=Standard", level_path, map_path}, 2, unknown("Standard")},
       // Without both file names after it, the usage error as for any command line.
-      {{"--format", "standard", level_path}, 2, kKorvexSyntax},
+      {{"--format", "standard", level_path}, 2,
+       std::string("korvex: expected an input and an output name, got 1\n\n") + kKorvexSyntax},
       {{"--format"}, 2, std::string("korvex: option --format needs a value (NAME)\n\n") + kKorvexSyntax},
-      // Only before the names: after them it is a third name.
-      {{level_path, map_path, "--format=standard"}, 2, kKorvexSyntax},
+      // Only before the names.
+      {{level_path, map_path, "--format=standard"}, 2,
+       std::string("korvex: options come before the file names: --format=standard\n\n") + kKorvexSyntax},
   };
   for (const OptionCase& test : cases) {
     SCOPED_TRACE(test.arguments[0] + " ... (" + std::to_string(test.arguments.size()) + " arguments)");

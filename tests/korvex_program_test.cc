@@ -12,22 +12,17 @@ namespace {
 
 
 
-// Without arguments the syntax is what was asked for; any other count is a
-// usage error.
-TEST(KorvexProgram, WrongArgumentCountPrintsBannerAndSyntax) {
-  const struct {
-    std::vector<std::string> arguments;
-    int exit_status;
-  } cases[] = {{{}, 0}, {{"a.bsp"}, 2}, {{"a.bsp", "b.map", "c"}, 2}};
-  for (const auto& [arguments, exit_status] : cases) {
-    ScratchDir scratch;
-    RunOptions options;
-    options.working_directory = scratch.path();
-    ProgramRun run = RunProgram(KorvexProgram(), arguments, options);
-    EXPECT_EQ(run.exit_status, exit_status);
-    EXPECT_EQ(run.output, std::string(kKorvexBanner) + kKorvexSyntax);
-    EXPECT_TRUE(std::filesystem::is_empty(scratch.path())) << "a file was created";
-  }
+// Without arguments the syntax is what was asked for: no reason, exit 0. The
+// usage errors are in command_line_program_test.cc.
+TEST(KorvexProgram, NoArgumentsPrintsBannerAndSyntax) {
+  ScratchDir scratch;
+  RunOptions options;
+  options.working_directory = scratch.path();
+  ProgramRun run = RunProgram(KorvexProgram(), {}, options);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output, std::string(kKorvexBanner) + kKorvexSyntax);
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.path())) << "a file was created";
 }
 
 TEST(KorvexProgram, LevelThatFailsToLoadLeavesTheOutputUntouched) {

@@ -70,25 +70,19 @@ void ExpectOnlySideTexinfosChanged(const std::vector<uint8_t>& input, const std:
   for (size_t s = 0; s < before.size(); ++s) EXPECT_EQ(after[s].plane_index, before[s].plane_index) << "side " << s;
 }
 
-// Without arguments the syntax is what was asked for; any other count is a
-// usage error.
-TEST(PellixProgram, WrongArgumentCountPrintsBannerAndSyntax) {
-  const struct {
-    std::vector<std::string> arguments;
-    int exit_status;
-  } cases[] = {{{}, 0}, {{"a.bsp"}, 2}, {{"a.bsp", "b.bsp", "c"}, 2}};
-  for (const auto& [arguments, exit_status] : cases) {
-    ScratchDir scratch;
-    WriteFileBytes(scratch.Path("a.bsp"), BuildLevelFile(SampleLevel()));
-    RunOptions options;
-    options.working_directory = scratch.path();
-    ProgramRun run = RunProgram(PellixProgram(), arguments, options);
-    EXPECT_EQ(run.exit_status, exit_status);
-    // The syntax line shows argv[0] as the program received it: RunProgram
-    // names the program by its target path (on Windows a drive and backslashes).
-    EXPECT_EQ(run.output, kPellixBanner + Syntax(TargetPath(PellixProgram())));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 1) << "a file was created";
-  }
+// Without arguments the syntax is what was asked for: no reason, exit 0. The
+// usage errors are in command_line_program_test.cc.
+TEST(PellixProgram, NoArgumentsPrintsBannerAndSyntax) {
+  ScratchDir scratch;
+  RunOptions options;
+  options.working_directory = scratch.path();
+  ProgramRun run = RunProgram(PellixProgram(), {}, options);
+  EXPECT_EQ(run.exit_status, 0);
+  // The syntax line shows argv[0] as the program received it: RunProgram
+  // names the program by its target path (on Windows a drive and backslashes).
+  EXPECT_EQ(run.output, kPellixBanner + Syntax(TargetPath(PellixProgram())));
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.path())) << "a file was created";
 }
 
 struct TexinfoSpec {
