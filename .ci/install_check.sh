@@ -1,10 +1,32 @@
 #!/usr/bin/env bash
-# Installs a release build into a temporary prefix, runs the installed
-# programs on the sample level, checks the Debian package's contents and lints
-# the manual pages (any warning fails); then packages the Windows build as a
-# zip and checks what it holds.
+# Installs a release build into a temporary prefix, stripped, runs the
+# installed programs on the sample level, checks the Debian package's contents
+# and lints the manual pages (any warning fails); then packages the Windows
+# build as a zip and checks what it holds. Every installed or packaged program
+# must be stripped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
+
+# The objdump a build was configured with: the cross one for a cross build.
+objdump_of() { sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$1/CMakeCache.txt"; }
+
+# A stripped program has no debug section and no symbol table; objdump says
+# the same of both formats, ELF and PE.
+check_stripped() {
+  local objdump=$1 program=$2 sections symbols
+  sections=$("$objdump" -h "$program")
+  symbols=$("$objdump" -t "$program")
+  if grep -q ' \.debug' <<< "$sections"; then
+    echo "$program holds debug information:"
+    grep ' \.debug' <<< "$sections"
+    exit 1
+  fi
+  if ! grep -qx 'no symbols' <<< "$symbols"; then
+    echo "$program keeps its symbol table"
+    exit 1
+  fi
+}
 
 mandoc -Tlint -W warning man/korvex.1 man/pellix.1
 
@@ -13,7 +35,10 @@ cmake --build --preset release -j "$(nproc)" > /dev/null
 prefix=$(mktemp -d)
 work=$(mktemp -d)
 trap 'rm -rf "$prefix" "$work"' EXIT
-cmake --install build/release --prefix "$prefix" > /dev/null
+cmake --install build/release --prefix "$prefix" --strip > /dev/null
+objdump=$(objdump_of build/release)
+check_stripped "$objdump" "$prefix/bin/korvex"
+check_stripped "$objdump" "$prefix/bin/pellix"
 
 build/release/testing/make_sample_level "$work/sample.bsp"
 "$prefix/bin/korvex" "$work/sample.bsp" "$work/sample.map" > "$work/korvex.out"
@@ -38,6 +63,9 @@ for file in ./usr/bin/korvex ./usr/bin/pellix ./usr/share/man/man1/korvex.1.gz .
   ./usr/share/doc/korvex-pellix/copyright; do
   grep -q " $file\$" <<< "$contents" || { echo "package lacks $file"; exit 1; }
 done
+dpkg-deb -x build/release/*.deb "$work/deb"
+check_stripped "$objdump" "$work/deb/usr/bin/korvex"
+check_stripped "$objdump" "$work/deb/usr/bin/pellix"
 echo "install check passed: $(ls build/release/*.deb)"
 
 # The Windows zip, from the windows preset's build (CI builds it first).
@@ -48,6 +76,11 @@ if [ -f build/windows/CMakeCache.txt ] || [ "${CI:-}" = true ]; then
   listing=$(cmake -E tar tf "$zip")
   for file in korvex.exe pellix.exe korvex.txt pellix.txt LICENSE.txt; do
     grep -q "/$file\$" <<< "$listing" || { echo "zip lacks $file"; exit 1; }
+  done
+  mkdir "$work/zip"
+  (cd "$work/zip" && cmake -E tar xf "$root/$zip")
+  for program in korvex.exe pellix.exe; do
+    check_stripped "$(objdump_of build/windows)" "$(find "$work/zip" -name "$program")"
   done
   echo "zip check passed: $zip"
 fi

@@ -57,6 +57,10 @@ else()
   set(CPACK_GENERATOR DEB)
 endif()
 
+# The packages carry the programs stripped: no debug information and no
+# symbol table, about half their size; a build tree keeps both for debugging.
+set(CPACK_STRIP_FILES TRUE)
+
 set(CPACK_PACKAGE_VENDOR "The korvex developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Decompile compiled game levels to map source, and protect levels against it")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)

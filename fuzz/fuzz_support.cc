@@ -10,10 +10,14 @@
 #include "common/tracked_memory.h"
 
 std::string ScratchFile(const char* name) {
+  // Under TMPDIR when it is set, so that fuzz/run.sh finds the folder inside
+  // its own work folder and removes it with that.
   static std::string folder = [] {
-    char pattern[] = "/tmp/korvex-fuzz-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made != nullptr ? made : "/tmp");
+    const char* temp = std::getenv("TMPDIR");
+    std::string base = temp != nullptr && temp[0] != '\0' ? temp : "/tmp";
+    std::string pattern = base + "/korvex-fuzz-XXXXXX";
+    const char* made = mkdtemp(pattern.data());
+    return made != nullptr ? std::string(made) : base;
   }();
   return folder + "/" + name;
 }

@@ -9,13 +9,36 @@
 # FUZZ_BUILD_JOBS the build's parallel jobs, KORVEX_WERROR=ON makes warnings
 # errors. A non-zero status of libFuzzer or any file it leaves (crash-,
 # leak-, timeout-, oom-, slow-unit-) fails the run.
+# The targets' own scratch folders (korvex-fuzz-*) are made inside the work
+# folder. A work folder this script made is removed when it ends well; when it
+# fails, or is stopped, the folder is kept and its place printed. A WORK_DIR
+# given by the caller is always kept.
+# Each target's executions per second are printed, so a slower run shows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-work=${2:-$(mktemp -d)}
+if [ $# -ge 2 ]; then
+  work=$2
+  made_work=false
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/korvex-fuzz-run.XXXXXX")
+  made_work=true
+fi
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 root=$PWD
+finish() {
+  local status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "fuzz/run.sh failed (status $status); its work folder is kept: $work"
+  elif [ "$made_work" = true ]; then
+    rm -rf "$work"
+  fi
+  exit "$status"
+}
+trap finish EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 jobs=${FUZZ_BUILD_JOBS:-$(nproc)}
 werror=${KORVEX_WERROR:-OFF}
@@ -52,11 +75,23 @@ for target in entities korvex pellix; do
   # Each target runs in an empty folder of its own: "\$include" names are
   # relative to the working directory.
   fuzz_status=0
+  mkdir -p "$run/tmp"
+  started=$SECONDS
   (cd "$run" &&
-    ASAN_OPTIONS=detect_leaks=1 "$root/build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -seed="${FUZZ_SEED:-1}" \
-      -max_len=65536 -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 -dict="$root/fuzz/$dict" \
-      -artifact_prefix="$run/" "$corpus" "$seeds") > "$log" 2>&1 || fuzz_status=$?
+    TMPDIR="$run/tmp" ASAN_OPTIONS=detect_leaks=1 "$root/build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" \
+      -seed="${FUZZ_SEED:-1}" -max_len=65536 -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+      -dict="$root/fuzz/$dict" -artifact_prefix="$run/" "$corpus" "$seeds") > "$log" 2>&1 || fuzz_status=$?
+  elapsed=$((SECONDS - started))
   grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb|==.*ERROR|SUMMARY|artifact_prefix|Test unit written)" "$log" || true
+  # Over the whole run, loading the corpus included, so runs of the same
+  # length compare.
+  executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  if [ -n "$executed" ] && [ "$elapsed" -gt 0 ]; then
+    echo "fuzz_$target: $executed executions in ${elapsed}s, $((executed / elapsed)) per second"
+  else
+    echo "fuzz_$target: no execution count in $log"
+    status=1
+  fi
   # A leak report, a sanitizer finding or a crash ends libFuzzer with a
   # non-zero status; a slow unit only leaves a file behind. Either fails.
   if [ "$fuzz_status" -ne 0 ]; then

@@ -3,21 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
+
+#include "testing/ci_environment.h"
 
 #ifndef REAL_LEVELS_DIR
 #define REAL_LEVELS_DIR ""
 #endif
-
-namespace {
-
-bool RunningInCi() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && ci[0] != '\0';
-}
-
-}  // namespace
 
 std::string RealLevelsDir() { return REAL_LEVELS_DIR; }
 

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include "testing/ci_environment.h"
 #include "testing/file_bytes.h"
 #include "testing/expected_output.h"
 #include "testing/level_builder.h"
@@ -306,6 +307,12 @@ TEST(HostileOutputs, RefusalsLeaveTheTargetAndTheInputAsTheyWere) {
   for (const RefusedOutputCase& test : cases) {
     SCOPED_TRACE(test.name);
     if (test.unprivileged && nobody.empty()) {
+      // Only root can hand files to nobody. In CI a refusal left untested
+      // for want of a user is a failure, not a pass.
+      if (RunningInCi()) {
+        ADD_FAILURE() << "CI is set, but there is no unprivileged user to run \"" << test.name << "\" as";
+        continue;
+      }
       std::printf("skipping \"%s\": it needs an unprivileged user (run as root with setpriv or runuser)\n", test.name);
       continue;
     }

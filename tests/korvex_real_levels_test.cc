@@ -17,11 +17,12 @@
 #include <vector>
 
 #include "entities/entity_table.h"
-#include "korvex/brush_model.h"
 #include "korvex/korvex_run.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
+#include "testing/brush_ownership.h"
 #include "testing/captured_output.h"
+#include "testing/file_bytes.h"
 #include "testing/map_text.h"
 #include "testing/real_levels.h"
 #include "testing/run_program.h"
@@ -33,6 +34,9 @@ namespace {
 // Six significant digits on coordinates of a few thousand units, and the snap.
 constexpr double kTolerance = 0.1;
 constexpr int32_t kNoModel = -1;
+// A model's stored bounds come from the faces the compiler kept, which can
+// stop a fraction short of a brush side; a unit covers that.
+constexpr double kBoundsTolerance = 1.0;
 
 // What the run checked, for the report at its end.
 struct CheckTotals {
@@ -142,15 +146,16 @@ bool PairInEntity(const std::pair<std::string, std::string>& pair, const Entity&
   return false;
 }
 
-void CheckMap(const std::vector<MapEntity>& map) {
+// owner: each brush's model, by the test's own walk of the level file.
+void CheckMap(const std::vector<MapEntity>& map, const std::vector<int32_t>& owner) {
   ASSERT_EQ(map.size(), static_cast<size_t>(num_entities)) << "one block per entity";
   std::vector<Candidates> owned(static_cast<size_t>(std::max(num_models, 1)));
   Candidates portals;
   for (int32_t b = 0; b < num_brushes; ++b) {
     if (IsPortalBrush(b)) {
       portals.brushes.push_back(b);
-    } else if (brush_model[b] >= 0 && brush_model[b] < static_cast<int32_t>(owned.size())) {
-      owned[brush_model[b]].brushes.push_back(b);
+    } else if (owner[b] >= 0 && owner[b] < static_cast<int32_t>(owned.size())) {
+      owned[owner[b]].brushes.push_back(b);
     }
   }
   std::vector<bool> written(static_cast<size_t>(num_brushes), false);
@@ -196,8 +201,12 @@ TEST(KorvexRealLevels, EachBrushOnceInItsOwnerWithItsPointsOnItsPlanes) {
     ResetKorvexRun();
     LoadBSPFile(level_path.c_str());
     ParseEntityLump();
-    StdoutOf(SetBrushModel);
-    CheckMap(map);
+    std::vector<uint8_t> level_file = ReadFileBytes(level_path);
+    BrushOwnership ownership = OwnershipOfLevelFile(level_file);
+    EXPECT_EQ(ownership.faults, std::vector<std::string>{});
+    EXPECT_EQ(BrushesOutsideTheirModel(level_file, ownership, kBoundsTolerance), std::vector<std::string>{});
+    ASSERT_EQ(ownership.owner.size(), static_cast<size_t>(num_brushes));
+    CheckMap(map, ownership.owner);
   }
   std::printf("checked %zu real levels, %ld sides; largest distance of a point from its plane: %g\n",
               level_paths.size(), totals.sides, totals.largest_deviation);

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "entities/entity_table.h"
-#include "korvex/brush_model.h"
 #include "korvex/korvex_run.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
+#include "testing/brush_ownership.h"
 #include "testing/captured_output.h"
+#include "testing/file_bytes.h"
 
 namespace {
 
@@ -24,6 +25,9 @@ constexpr int32_t kOriginBrush = -1;
 constexpr int32_t kPortalBit = 0x8000;
 constexpr int32_t kOriginContents = 16777216;
 constexpr double kRowTolerance = 1e-6;
+// A model's stored bounds come from the faces the compiler kept, which can
+// stop a fraction short of a brush side; a unit covers that.
+constexpr double kBoundsTolerance = 1.0;
 
 struct ExpectedBrush {
   int32_t brush;  // kOriginBrush for the generated cube
@@ -36,8 +40,9 @@ struct ExpectedEntity {
   std::vector<ExpectedBrush> brushes;
 };
 
-// What each entity block must hold, by the writing rules, from the loaded tables.
-std::vector<ExpectedEntity> ExpectedEntities(MapDialect dialect) {
+// What each entity block must hold, by the writing rules, from the loaded
+// tables and the owners that the test's own walk of the level file found.
+std::vector<ExpectedEntity> ExpectedEntities(MapDialect dialect, const std::vector<int32_t>& owner) {
   std::vector<ExpectedEntity> expected;
   std::vector<int32_t> portal_brushes;
   size_t portals_used = 0;
@@ -63,7 +68,7 @@ std::vector<ExpectedEntity> ExpectedEntities(MapDialect dialect) {
     }
     if (m != -1) {
       for (int32_t b = 0; b < num_brushes; ++b) {
-        if (brush_model[b] != m) continue;
+        if (owner[static_cast<size_t>(b)] != m) continue;
         if (brushes[b].contents & kPortalBit) {
           portal_brushes.push_back(b);
         } else {
@@ -233,11 +238,14 @@ DialectCheckTotals CheckMapAgainstLevel(const std::string& level_path, const std
   }
   ResetKorvexRun();
   LoadBSPFile(level_path.c_str(), AfterLastLump::kSkip);
-  StdoutOf([] {
-    ParseEntityLump();
-    SetBrushModel();
-  });
-  std::vector<ExpectedEntity> expected = ExpectedEntities(dialect);
+  StdoutOf(ParseEntityLump);
+  std::vector<uint8_t> level_file = ReadFileBytes(level_path);
+  BrushOwnership ownership = OwnershipOfLevelFile(level_file);
+  EXPECT_EQ(ownership.faults, std::vector<std::string>{});
+  EXPECT_EQ(BrushesOutsideTheirModel(level_file, ownership, kBoundsTolerance), std::vector<std::string>{});
+  EXPECT_EQ(ownership.owner.size(), static_cast<size_t>(num_brushes));
+  ownership.owner.resize(static_cast<size_t>(num_brushes), 0);
+  std::vector<ExpectedEntity> expected = ExpectedEntities(dialect, ownership.owner);
 
   const LevelPlane cube[6] = {{{1, 0, 0}, 16, 0},  {{-1, 0, 0}, 16, 0}, {{0, 1, 0}, 16, 0},
                               {{0, -1, 0}, 16, 0}, {{0, 0, 1}, 16, 0},  {{0, 0, -1}, 16, 0}};
