@@ -9,6 +9,7 @@
 #include "common/fatal_error.h"
 #include "common/file_access.h"
 #include "common/tracked_memory.h"
+#include "level/carried_lumps.h"
 #include "level/level_byte_order.h"
 #include "level/level_records.h"
 #include "level/level_tables.h"
@@ -50,29 +51,65 @@ LevelHeader HeaderOf(const char* file_image) {
   return header;
 }
 
-void CheckLump(const LumpEntry& lump, const LumpTable& table, int32_t file_length, int32_t record_size) {
+// Where the loader puts a lump: into its table, as the file's bytes for the
+// writer, or nowhere.
+enum class LumpPlace { kTable, kCarried, kSkipped };
+
+// A lump that the caller does not read may be larger than its table: a caller
+// that writes the level back carries it, any other skips it. Every other check
+// holds for every lump, in the same order, so a level within its tables is
+// refused exactly as it always was.
+LumpPlace CheckLump(const LumpEntry& lump, const LumpTable& table, int32_t file_length, bool read_by_caller,
+                    AfterLastLump after_last_lump) {
   if (lump.offset < 0 || lump.length < 0) {
     FatalError("LoadBSPFile: lump %s has a negative offset (%i) or length (%i)", table.name, lump.offset,
                lump.length);
   }
-  if (lump.length % record_size != 0) FatalError("LoadBSPFile: odd lump size");
+  if (lump.length % table.record_size != 0) FatalError("LoadBSPFile: odd lump size");
   long long end = static_cast<long long>(lump.offset) + lump.length;
   if (lump.length > 0 && end > file_length) {
     FatalError("LoadBSPFile: lump %s (offset %i, length %i) runs past the end of the file (%i bytes)",
                table.name, lump.offset, lump.length, file_length);
   }
   long long capacity = static_cast<long long>(table.capacity) * table.record_size;
-  if (lump.length > capacity) {
+  if (lump.length <= capacity) return LumpPlace::kTable;
+  if (read_by_caller) {
     FatalError("LoadBSPFile: lump %s is %i bytes, more than its table holds (%lld)", table.name, lump.length,
                capacity);
   }
+  bool written_back = after_last_lump == AfterLastLump::kKeep && !table.written_empty;
+  return written_back ? LumpPlace::kCarried : LumpPlace::kSkipped;
+}
+
+using LumpPlaces = std::array<LumpPlace, LEVEL_LUMP_COUNT>;
+
+// Checks the whole directory in the loader's order and sets every count: a
+// lump that is not in its table counts no records there.
+LumpPlaces CheckDirectory(const LevelHeader& header, int32_t file_length, LumpSet read,
+                          AfterLastLump after_last_lump) {
+  LumpPlaces places{};
+  for (int lump_index : LumpLoadOrder()) {
+    const LumpTable& table = LumpTableFor(lump_index);
+    const LumpEntry& lump = header.lumps[lump_index];
+    LumpPlace place = CheckLump(lump, table, file_length, read.Has(lump_index), after_last_lump);
+    places[static_cast<size_t>(lump_index)] = place;
+    if (table.count != nullptr) *table.count = place == LumpPlace::kTable ? lump.length / table.record_size : 0;
+  }
+  return places;
+}
+
+void ReadCarriedLump(std::FILE* stream, int lump_index, int32_t length) {
+  // Owned, so a stop while reading it releases the buffer.
+  TrackedBuffer bytes(static_cast<char*>(TrackedMalloc(length)));
+  ReadExactly(stream, bytes.get(), length);
+  KeepCarriedLump(lump_index, bytes.release(), length);
 }
 
 // The lumps are read straight into their tables, in the order they lie in the
 // file, so that the stream reads ahead instead of seeking back and forth; the
 // directory was checked whole before, in the order that decides which faulty
 // lump is named.
-void ReadLumpsInFileOrder(std::FILE* stream, const LevelHeader& header) {
+void ReadLumpsInFileOrder(std::FILE* stream, const LevelHeader& header, const LumpPlaces& places) {
   std::array<int, LEVEL_LUMP_COUNT> file_order;
   for (int lump = 0; lump < LEVEL_LUMP_COUNT; ++lump) file_order[lump] = lump;
   std::stable_sort(file_order.begin(), file_order.end(),
@@ -80,9 +117,14 @@ void ReadLumpsInFileOrder(std::FILE* stream, const LevelHeader& header) {
   long position = LEVEL_HEADER_SIZE;
   for (int lump_index : file_order) {
     const LumpEntry& lump = header.lumps[lump_index];
-    if (lump.length == 0) continue;
+    LumpPlace place = places[static_cast<size_t>(lump_index)];
+    if (lump.length == 0 || place == LumpPlace::kSkipped) continue;
     if (position != lump.offset && std::fseek(stream, lump.offset, SEEK_SET) != 0) FatalError("File read failure");
-    ReadExactly(stream, LumpTableFor(lump_index).storage, lump.length);
+    if (place == LumpPlace::kTable) {
+      ReadExactly(stream, LumpTableFor(lump_index).storage, lump.length);
+    } else {
+      ReadCarriedLump(stream, lump_index, lump.length);
+    }
     position = static_cast<long>(lump.offset) + lump.length;
   }
 }
@@ -119,46 +161,19 @@ LevelHeader ReadHeader(std::FILE* stream, int32_t file_length, const char* path)
 
 }  // namespace
 
-int32_t CheckedLumpCount(const LevelHeader& header, int32_t file_length, int lump_index, int32_t record_size) {
-  const LumpEntry& lump = header.lumps[lump_index];
-  CheckLump(lump, LumpTableFor(lump_index), file_length, record_size);
-  return lump.length / record_size;
-}
-
 // The level is read in pieces straight into its tables (on a little-endian
 // host the tables have the file's layout), with no image of the whole file:
 // the header, the whole directory checked, the lumps, then the bytes after
 // them.
-void LoadBSPFile(const char* path, AfterLastLump after_last_lump) {
+void LoadBSPFile(const char* path, AfterLastLump after_last_lump, LumpSet read) {
   int32_t file_length = 0;
   // Closed however the load ends, a stop included.
   OwnedStream stream(OpenLoadableFile(path, &file_length));
   const LevelHeader header = ReadHeader(stream.get(), file_length, path);
 
-  auto count = [&](int lump_index, int32_t record_size) {
-    return CheckedLumpCount(header, file_length, lump_index, record_size);
-  };
-  num_models = count(LUMP_MODELS, sizeof(LevelModel));
-  num_vertexes = count(LUMP_VERTEXES, sizeof(LevelVertex));
-  num_planes = count(LUMP_PLANES, sizeof(LevelPlane));
-  num_leafs = count(LUMP_LEAFS, sizeof(LevelLeaf));
-  num_nodes = count(LUMP_NODES, sizeof(LevelNode));
-  num_texinfo = count(LUMP_TEXINFO, sizeof(LevelTexInfo));
-  num_faces = count(LUMP_FACES, sizeof(LevelFace));
-  num_leaf_faces = count(LUMP_LEAFFACES, sizeof(uint16_t));
-  num_leaf_brushes = count(LUMP_LEAFBRUSHES, sizeof(uint16_t));
-  num_surf_edges = count(LUMP_SURFEDGES, sizeof(int32_t));
-  num_edges = count(LUMP_EDGES, sizeof(LevelEdge));
-  num_brushes = count(LUMP_BRUSHES, sizeof(LevelBrush));
-  num_brush_sides = count(LUMP_BRUSHSIDES, sizeof(LevelBrushSide));
-  num_areas = count(LUMP_AREAS, sizeof(LevelArea));
-  num_area_portals = count(LUMP_AREAPORTALS, sizeof(LevelAreaPortal));
-  visdata_size = count(LUMP_VISIBILITY, 1);
-  lightdata_size = count(LUMP_LIGHTING, 1);
-  entdata_size = count(LUMP_ENTITIES, 1);
-  count(LUMP_RESERVED, 1);
-
-  ReadLumpsInFileOrder(stream.get(), header);
+  DiscardCarriedLumps();
+  const LumpPlaces places = CheckDirectory(header, file_length, read, after_last_lump);
+  ReadLumpsInFileOrder(stream.get(), header, places);
   if (after_last_lump == AfterLastLump::kKeep) {
     ReadTrailingBytes(stream.get(), header, file_length);
   } else {
