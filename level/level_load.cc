@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -51,16 +52,11 @@ LevelHeader HeaderOf(const char* file_image) {
   return header;
 }
 
-// Where the loader puts a lump: into its table, as the file's bytes for the
-// writer, or nowhere.
-enum class LumpPlace { kTable, kCarried, kSkipped };
-
-// A lump that the caller does not read may be larger than its table: a caller
-// that writes the level back carries it, any other skips it. Every other check
-// holds for every lump, in the same order, so a level within its tables is
-// refused exactly as it always was.
-LumpPlace CheckLump(const LumpEntry& lump, const LumpTable& table, int32_t file_length, bool read_by_caller,
-                    AfterLastLump after_last_lump) {
+// Checks one lump's directory entry against the file and its table. A lump
+// larger than its table stops the load only when the caller reads it; every
+// other check holds for every lump, in the same order, so a level within its
+// tables is refused exactly as it always was. Returns whether the lump fits.
+bool CheckLump(const LumpEntry& lump, const LumpTable& table, int32_t file_length, bool read_by_caller) {
   if (lump.offset < 0 || lump.length < 0) {
     FatalError("LoadBSPFile: lump %s has a negative offset (%i) or length (%i)", table.name, lump.offset,
                lump.length);
@@ -72,30 +68,57 @@ LumpPlace CheckLump(const LumpEntry& lump, const LumpTable& table, int32_t file_
                table.name, lump.offset, lump.length, file_length);
   }
   long long capacity = static_cast<long long>(table.capacity) * table.record_size;
-  if (lump.length <= capacity) return LumpPlace::kTable;
+  if (lump.length <= capacity) return true;
   if (read_by_caller) {
     FatalError("LoadBSPFile: lump %s is %i bytes, more than its table holds (%lld)", table.name, lump.length,
                capacity);
   }
-  bool written_back = after_last_lump == AfterLastLump::kKeep && !table.written_empty;
-  return written_back ? LumpPlace::kCarried : LumpPlace::kSkipped;
+  return false;
 }
 
-using LumpPlaces = std::array<LumpPlace, LEVEL_LUMP_COUNT>;
+// Where the loader puts a lump (its table, the file's bytes kept for the
+// writer, or nowhere) and how many of its first bytes it reads.
+enum class LumpPlace { kTable, kCarried, kSkipped };
+struct LumpPlan {
+  LumpPlace place = LumpPlace::kSkipped;
+  int32_t read_bytes = 0;
+};
 
-// Checks the whole directory in the loader's order and sets every count: a
-// lump that is not in its table counts no records there.
-LumpPlaces CheckDirectory(const LevelHeader& header, int32_t file_length, LumpSet read,
-                          AfterLastLump after_last_lump) {
-  LumpPlaces places{};
+// A writer of the level holds every lump that fits in its table, as it always
+// has, and carries the others (lump 16 is never written). A reader of the
+// tables alone reads only the lumps it uses; of the visibility lump it still
+// reads the cluster count, which every load checks against the table.
+LumpPlan PlanLump(const LumpEntry& lump, const LumpTable& table, bool fits, bool read_by_caller,
+                  AfterLastLump after_last_lump) {
+  bool writes_back = after_last_lump == AfterLastLump::kKeep;
+  if (fits && (read_by_caller || writes_back)) return {LumpPlace::kTable, lump.length};
+  if (!fits) {
+    bool carried = writes_back && !table.written_empty;
+    return carried ? LumpPlan{LumpPlace::kCarried, lump.length} : LumpPlan{};
+  }
+  if (table.index == LUMP_VISIBILITY) {
+    return {LumpPlace::kTable, std::min<int32_t>(lump.length, offsetof(LevelVisHeader, cluster_offsets))};
+  }
+  return {};
+}
+
+using LumpPlans = std::array<LumpPlan, LEVEL_LUMP_COUNT>;
+
+// Checks the whole directory in the loader's order and sets every count to
+// what its table will hold.
+LumpPlans CheckDirectory(const LevelHeader& header, int32_t file_length, LumpSet read,
+                         AfterLastLump after_last_lump) {
+  LumpPlans plans{};
   for (int lump_index : LumpLoadOrder()) {
     const LumpTable& table = LumpTableFor(lump_index);
     const LumpEntry& lump = header.lumps[lump_index];
-    LumpPlace place = CheckLump(lump, table, file_length, read.Has(lump_index), after_last_lump);
-    places[static_cast<size_t>(lump_index)] = place;
-    if (table.count != nullptr) *table.count = place == LumpPlace::kTable ? lump.length / table.record_size : 0;
+    bool read_by_caller = read.Has(lump_index);
+    bool fits = CheckLump(lump, table, file_length, read_by_caller);
+    LumpPlan plan = PlanLump(lump, table, fits, read_by_caller, after_last_lump);
+    plans[static_cast<size_t>(lump_index)] = plan;
+    if (table.count != nullptr) *table.count = plan.place == LumpPlace::kTable ? plan.read_bytes / table.record_size : 0;
   }
-  return places;
+  return plans;
 }
 
 void ReadCarriedLump(std::FILE* stream, int lump_index, int32_t length) {
@@ -109,7 +132,7 @@ void ReadCarriedLump(std::FILE* stream, int lump_index, int32_t length) {
 // file, so that the stream reads ahead instead of seeking back and forth; the
 // directory was checked whole before, in the order that decides which faulty
 // lump is named.
-void ReadLumpsInFileOrder(std::FILE* stream, const LevelHeader& header, const LumpPlaces& places) {
+void ReadLumpsInFileOrder(std::FILE* stream, const LevelHeader& header, const LumpPlans& plans) {
   std::array<int, LEVEL_LUMP_COUNT> file_order;
   for (int lump = 0; lump < LEVEL_LUMP_COUNT; ++lump) file_order[lump] = lump;
   std::stable_sort(file_order.begin(), file_order.end(),
@@ -117,15 +140,15 @@ void ReadLumpsInFileOrder(std::FILE* stream, const LevelHeader& header, const Lu
   long position = LEVEL_HEADER_SIZE;
   for (int lump_index : file_order) {
     const LumpEntry& lump = header.lumps[lump_index];
-    LumpPlace place = places[static_cast<size_t>(lump_index)];
-    if (lump.length == 0 || place == LumpPlace::kSkipped) continue;
+    const LumpPlan& plan = plans[static_cast<size_t>(lump_index)];
+    if (plan.read_bytes == 0) continue;
     if (position != lump.offset && std::fseek(stream, lump.offset, SEEK_SET) != 0) FatalError("File read failure");
-    if (place == LumpPlace::kTable) {
-      ReadExactly(stream, LumpTableFor(lump_index).storage, lump.length);
+    if (plan.place == LumpPlace::kTable) {
+      ReadExactly(stream, LumpTableFor(lump_index).storage, plan.read_bytes);
     } else {
-      ReadCarriedLump(stream, lump_index, lump.length);
+      ReadCarriedLump(stream, lump_index, plan.read_bytes);
     }
-    position = static_cast<long>(lump.offset) + lump.length;
+    position = static_cast<long>(lump.offset) + plan.read_bytes;
   }
 }
 
@@ -172,8 +195,8 @@ void LoadBSPFile(const char* path, AfterLastLump after_last_lump, LumpSet read) 
   const LevelHeader header = ReadHeader(stream.get(), file_length, path);
 
   DiscardCarriedLumps();
-  const LumpPlaces places = CheckDirectory(header, file_length, read, after_last_lump);
-  ReadLumpsInFileOrder(stream.get(), header, places);
+  const LumpPlans plans = CheckDirectory(header, file_length, read, after_last_lump);
+  ReadLumpsInFileOrder(stream.get(), header, plans);
   if (after_last_lump == AfterLastLump::kKeep) {
     ReadTrailingBytes(stream.get(), header, file_length);
   } else {

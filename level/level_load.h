@@ -13,9 +13,10 @@
 // skips them.
 enum class AfterLastLump { kKeep, kSkip };
 
-// Fills every table and count from the file at path; any fault in the file
+// Fills the tables and counts from the file at path; any fault in the file
 // ends the run with a message. A lump in read that is larger than its table
-// is a fault; one outside read is only checked for lying inside the file, and
-// its table stays empty.
+// is a fault. A lump outside read is checked in the directory as every lump
+// is, except that it may outgrow its table; a reader (kSkip) leaves its table
+// empty, a writer (kKeep) holds it as always or, past its table, carries it.
 void LoadBSPFile(const char* path, AfterLastLump after_last_lump = AfterLastLump::kKeep,
                  LumpSet read = LumpSet::Every());

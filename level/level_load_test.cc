@@ -266,16 +266,16 @@ TEST_F(LevelLoad, ALumpPastItsTableIsRefusedOnlyWhenTheCallerReadsIt) {
     const char* stop;  // empty: loads
     bool carried;
   };
-  const LumpSet korvex_like = {LUMP_PLANES, LUMP_BRUSHES};
+  const LumpSet every = LumpSet::Every();
   const Case cases[] = {
-      {"read", LUMP_BRUSHES, korvex_like, AfterLastLump::kSkip, false,
+      {"read", LUMP_BRUSHES, every, AfterLastLump::kSkip, false,
        "LoadBSPFile: lump brushes is 98316 bytes, more than its table holds (98304)", false},
-      {"read by a writer", LUMP_BRUSHES, korvex_like, AfterLastLump::kKeep, false,
+      {"read by a writer", LUMP_BRUSHES, every, AfterLastLump::kKeep, false,
        "LoadBSPFile: lump brushes is 98316 bytes, more than its table holds (98304)", false},
-      {"not read", LUMP_AREAS, korvex_like, AfterLastLump::kSkip, false, "", false},
-      {"not read, written back", LUMP_AREAS, korvex_like, AfterLastLump::kKeep, false, "", true},
-      {"lump 16 is never written back", LUMP_RESERVED, korvex_like, AfterLastLump::kKeep, false, "", false},
-      {"not read, past the end", LUMP_AREAS, korvex_like, AfterLastLump::kKeep, true,
+      {"not read", LUMP_AREAS, every.Without(LUMP_AREAS), AfterLastLump::kSkip, false, "", false},
+      {"not read, written back", LUMP_AREAS, every.Without(LUMP_AREAS), AfterLastLump::kKeep, false, "", true},
+      {"lump 16 is never written back", LUMP_RESERVED, every.Without(LUMP_RESERVED), AfterLastLump::kKeep, false, "", false},
+      {"not read, past the end", LUMP_AREAS, every.Without(LUMP_AREAS), AfterLastLump::kKeep, true,
        "LoadBSPFile: lump areas (offset 160, length 2056) runs past the end of the file (%i bytes)", false},
   };
   for (const Case& test : cases) {
@@ -319,6 +319,37 @@ TEST_F(LevelLoad, ALumpPastItsTableIsRefusedOnlyWhenTheCallerReadsIt) {
     ClearLevelTables();
     EXPECT_EQ(bytes_in_use, before);
   }
+}
+
+// A reader of the tables alone reads only the lumps it uses; of the
+// visibility lump it reads the cluster count, which is checked as on every
+// load.
+TEST_F(LevelLoad, AReaderReadsOnlyTheLumpsItUses) {
+  TestLevel level = SmallLevel();
+  level.visdata[4] = 0x44;
+  LoadBSPFile(Write(level).c_str(), AfterLastLump::kSkip, LumpSet{LUMP_PLANES, LUMP_BRUSHES});
+  EXPECT_EQ(num_planes, 6);
+  EXPECT_EQ(planes[1].distance, 16.0f);
+  EXPECT_EQ(num_brushes, 1);
+  EXPECT_EQ(num_texinfo, 0);
+  EXPECT_EQ(texinfo[0].surface_flags, 0);
+  EXPECT_EQ(entdata_size, 0);
+  EXPECT_EQ(entdata[0], 0);
+  EXPECT_EQ(num_leaf_faces, 0);
+  EXPECT_EQ(lightdata_size, 0);
+  EXPECT_EQ(lightdata[0], 0);
+  EXPECT_EQ(visdata_size, 4);
+  int32_t cluster_count;
+  std::memcpy(&cluster_count, visdata.data(), 4);
+  EXPECT_EQ(cluster_count, 2);
+  EXPECT_EQ(visdata[4], 0) << "past the cluster count";
+
+  TestLevel bad_clusters;
+  AppendLittle32(bad_clusters.visdata, 200000);
+  std::string path = Write(bad_clusters);
+  EXPECT_EQ(StdoutOfStop([&] { LoadBSPFile(path.c_str(), AfterLastLump::kSkip, LumpSet{LUMP_PLANES}); }),
+            Framed("ConvertLevelByteOrder: visdata cluster_count 200000 needs 1600004 bytes, more than the "
+                   "1048576 the table holds"));
 }
 
 TEST_F(LevelLoad, RefusesAFileShorterThanTheHeader) {

@@ -140,6 +140,11 @@ class LumpSet {
     every.bits_ = (uint32_t{1} << LEVEL_LUMP_COUNT) - 1;
     return every;
   }
+  constexpr LumpSet Without(int lump) const {
+    LumpSet rest = *this;
+    if (lump >= 0 && lump < LEVEL_LUMP_COUNT) rest.bits_ &= ~(uint32_t{1} << lump);
+    return rest;
+  }
   constexpr bool Has(int lump) const { return lump >= 0 && lump < LEVEL_LUMP_COUNT && (bits_ >> lump & 1) != 0; }
 
  private:
