@@ -31,33 +31,37 @@ struct LevelWriter {
   std::FILE* stream = nullptr;
 };
 
-int32_t PaddedLength(int32_t length) { return (length + 3) & ~3; }
+int64_t PaddedLength(int32_t length) { return (int64_t{length} + 3) & ~int64_t{3}; }
 
 // Offsets come from the stream position, so the directory always describes
-// what was really written.
+// what was really written. Lumps carried past their tables can make a file
+// that offsets cannot address, which is refused before it is written.
 template <typename Order>
-void AppendLump(LevelWriter& writer, int lump_index, const void* data, int32_t length) {
-  LumpEntry& entry = writer.header.lumps[lump_index];
-  entry.offset = Order::Int32(static_cast<int32_t>(std::ftell(writer.stream)));
-  entry.length = Order::Int32(length);
-  WriteExactly(writer.stream, data, PaddedLength(length));
-}
-
-// A carried lump has no zero storage after it, so its fill is written on its
-// own. Its size is the file's, so the file can outgrow what offsets address.
-template <typename Order>
-void AppendCarriedLump(LevelWriter& writer, int lump_index, const CarriedLump& lump, const char* path) {
+void RecordLumpEntry(LevelWriter& writer, int lump_index, int32_t length, const char* path) {
   int64_t position = std::ftell(writer.stream);
-  int64_t fill = (4 - lump.length % 4) % 4;
-  if (position + lump.length + fill > INT32_MAX) {
+  if (position + PaddedLength(length) > INT32_MAX) {
     FatalError("WriteBSPFile: %s would grow past 2 GiB with lump %s", path, LumpTableFor(lump_index).name);
   }
   LumpEntry& entry = writer.header.lumps[lump_index];
   entry.offset = Order::Int32(static_cast<int32_t>(position));
-  entry.length = Order::Int32(lump.length);
+  entry.length = Order::Int32(length);
+}
+
+// A table's fill bytes are the zero storage past its count.
+template <typename Order>
+void AppendLump(LevelWriter& writer, int lump_index, const void* data, int32_t length, const char* path) {
+  RecordLumpEntry<Order>(writer, lump_index, length, path);
+  WriteExactly(writer.stream, data, static_cast<int32_t>(PaddedLength(length)));
+}
+
+// A carried lump has no zero storage after it, so its fill is written on its
+// own.
+template <typename Order>
+void AppendCarriedLump(LevelWriter& writer, int lump_index, const CarriedLump& lump, const char* path) {
+  RecordLumpEntry<Order>(writer, lump_index, lump.length, path);
   static constexpr char kZeros[3] = {};
   WriteExactly(writer.stream, lump.bytes, lump.length);
-  WriteExactly(writer.stream, kZeros, static_cast<int32_t>(fill));
+  WriteExactly(writer.stream, kZeros, static_cast<int32_t>(PaddedLength(lump.length) - lump.length));
 }
 
 template <typename Order>
@@ -66,11 +70,11 @@ void AppendEveryLump(LevelWriter& writer, const char* path) {
     const LumpTable& table = LumpTableFor(lump_index);
     const CarriedLump& carried = carried_lumps[static_cast<size_t>(lump_index)];
     if (table.written_empty) {
-      AppendLump<Order>(writer, lump_index, table.storage, 0);
+      AppendLump<Order>(writer, lump_index, table.storage, 0, path);
     } else if (carried.bytes != nullptr) {
       AppendCarriedLump<Order>(writer, lump_index, carried, path);
     } else {
-      AppendLump<Order>(writer, lump_index, table.storage, *table.count * table.record_size);
+      AppendLump<Order>(writer, lump_index, table.storage, *table.count * table.record_size, path);
     }
   }
 }
