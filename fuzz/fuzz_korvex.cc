@@ -7,6 +7,7 @@
 #include "entities/entity_table.h"
 #include "fuzz/fuzz_support.h"
 #include "korvex/brush_model.h"
+#include "korvex/decompiled_lumps.h"
 #include "korvex/korvex_run.h"
 #include "korvex/level_check.h"
 #include "korvex/map_file.h"
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string output = ScratchFile("output.map");
   RunOneInput(
       [&] {
-        LoadBSPFile(input.c_str(), AfterLastLump::kSkip);
+        LoadBSPFile(input.c_str(), AfterLastLump::kSkip, kDecompiledLumps);
         ParseEntityLump();
         SetBrushModel();
         CheckLevelReferences();

@@ -8,6 +8,7 @@
 #include "level/level_write.h"
 #include "pellix/brush_side_remap.h"
 #include "pellix/pellix_run.h"
+#include "pellix/rewritten_lumps.h"
 #include "pellix/texinfo_merge.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string output = ScratchFile("output.bsp");
   RunOneInput(
       [&] {
-        LoadBSPFile(input.c_str());
+        LoadBSPFile(input.c_str(), AfterLastLump::kKeep, kRewrittenLumps);
         MergeTexinfos();
         RemapBrushSides();
         WriteBSPFile(output.c_str());

@@ -13,6 +13,7 @@
 #include "entities/entity_table.h"
 #include "entities/script_tokenizer.h"
 #include "korvex/brush_model.h"
+#include "korvex/decompiled_lumps.h"
 #include "korvex/level_check.h"
 #include "korvex/map_file.h"
 #include "korvex/map_format.h"
@@ -84,7 +85,7 @@ void Decompile(const std::string& input, const std::string& output, MapFormat fo
   RefuseUnusableFiles(input, output);
 
   PrintProgress("--- LoadBSPFile ---\n");
-  LoadBSPFile(input.c_str(), AfterLastLump::kSkip);
+  LoadBSPFile(input.c_str(), AfterLastLump::kSkip, kDecompiledLumps);
   ParseEntityLump();
 
   PrintProgress("--- SetBrushModel ---\n");

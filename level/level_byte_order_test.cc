@@ -128,24 +128,8 @@ struct HostRecords {
 };
 
 HostRecords RecordsOf(const TestLevel& level, int lump) {
-  auto of = [](const auto& records) { return HostRecords{records.data(), records.size()}; };
-  switch (lump) {
-    case LUMP_PLANES: return of(level.planes);
-    case LUMP_VERTEXES: return of(level.vertexes);
-    case LUMP_NODES: return of(level.nodes);
-    case LUMP_TEXINFO: return of(level.texinfo);
-    case LUMP_FACES: return of(level.faces);
-    case LUMP_LEAFS: return of(level.leafs);
-    case LUMP_LEAFFACES: return of(level.leaffaces);
-    case LUMP_LEAFBRUSHES: return of(level.leafbrushes);
-    case LUMP_EDGES: return of(level.edges);
-    case LUMP_SURFEDGES: return of(level.surfedges);
-    case LUMP_MODELS: return of(level.models);
-    case LUMP_BRUSHES: return of(level.brushes);
-    case LUMP_BRUSHSIDES: return of(level.brushsides);
-    case LUMP_AREAS: return of(level.areas);
-    default: return of(level.areaportals);
-  }
+  HostLump host = HostLumpFor(level, lump);
+  return {host.data, host.bytes / RecordSize(lump)};
 }
 
 // On a little-endian host loading changes no byte; on a big-endian one every

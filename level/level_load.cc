@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "common/fatal_error.h"
 #include "common/file_access.h"
 #include "common/tracked_memory.h"
+#include "level/carried_lumps.h"
 #include "level/level_byte_order.h"
 #include "level/level_records.h"
 #include "level/level_tables.h"
@@ -50,29 +52,87 @@ LevelHeader HeaderOf(const char* file_image) {
   return header;
 }
 
-void CheckLump(const LumpEntry& lump, const LumpTable& table, int32_t file_length, int32_t record_size) {
+// Checks one lump's directory entry against the file and its table. A lump
+// larger than its table stops the load only when the caller reads it; every
+// other check holds for every lump, in the same order, so a level within its
+// tables is refused exactly as it always was. Returns whether the lump fits.
+bool CheckLump(const LumpEntry& lump, const LumpTable& table, int32_t file_length, bool read_by_caller) {
   if (lump.offset < 0 || lump.length < 0) {
     FatalError("LoadBSPFile: lump %s has a negative offset (%i) or length (%i)", table.name, lump.offset,
                lump.length);
   }
-  if (lump.length % record_size != 0) FatalError("LoadBSPFile: odd lump size");
+  if (lump.length % table.record_size != 0) FatalError("LoadBSPFile: odd lump size");
   long long end = static_cast<long long>(lump.offset) + lump.length;
   if (lump.length > 0 && end > file_length) {
     FatalError("LoadBSPFile: lump %s (offset %i, length %i) runs past the end of the file (%i bytes)",
                table.name, lump.offset, lump.length, file_length);
   }
   long long capacity = static_cast<long long>(table.capacity) * table.record_size;
-  if (lump.length > capacity) {
+  if (lump.length <= capacity) return true;
+  if (read_by_caller) {
     FatalError("LoadBSPFile: lump %s is %i bytes, more than its table holds (%lld)", table.name, lump.length,
                capacity);
   }
+  return false;
+}
+
+// Where the loader puts a lump (its table, the file's bytes kept for the
+// writer, or nowhere) and how many of its first bytes it reads.
+enum class LumpPlace { kTable, kCarried, kSkipped };
+struct LumpPlan {
+  LumpPlace place = LumpPlace::kSkipped;
+  int32_t read_bytes = 0;
+};
+
+// A writer of the level holds every lump that fits in its table, as it always
+// has, and carries the others (lump 16 is never written). A reader of the
+// tables alone reads only the lumps it uses; of the visibility lump it still
+// reads the cluster count, which every load checks against the table.
+LumpPlan PlanLump(const LumpEntry& lump, const LumpTable& table, bool fits, bool read_by_caller,
+                  AfterLastLump after_last_lump) {
+  bool writes_back = after_last_lump == AfterLastLump::kKeep;
+  if (fits && (read_by_caller || writes_back)) return {LumpPlace::kTable, lump.length};
+  if (!fits) {
+    bool carried = writes_back && !table.written_empty;
+    return carried ? LumpPlan{LumpPlace::kCarried, lump.length} : LumpPlan{};
+  }
+  if (table.index == LUMP_VISIBILITY) {
+    return {LumpPlace::kTable, std::min<int32_t>(lump.length, offsetof(LevelVisHeader, cluster_offsets))};
+  }
+  return {};
+}
+
+using LumpPlans = std::array<LumpPlan, LEVEL_LUMP_COUNT>;
+
+// Checks the whole directory in the loader's order and sets every count to
+// what its table will hold.
+LumpPlans CheckDirectory(const LevelHeader& header, int32_t file_length, LumpSet read,
+                         AfterLastLump after_last_lump) {
+  LumpPlans plans{};
+  for (int lump_index : LumpLoadOrder()) {
+    const LumpTable& table = LumpTableFor(lump_index);
+    const LumpEntry& lump = header.lumps[lump_index];
+    bool read_by_caller = read.Has(lump_index);
+    bool fits = CheckLump(lump, table, file_length, read_by_caller);
+    LumpPlan plan = PlanLump(lump, table, fits, read_by_caller, after_last_lump);
+    plans[static_cast<size_t>(lump_index)] = plan;
+    if (table.count != nullptr) *table.count = plan.place == LumpPlace::kTable ? plan.read_bytes / table.record_size : 0;
+  }
+  return plans;
+}
+
+void ReadCarriedLump(std::FILE* stream, int lump_index, int32_t length) {
+  // Owned, so a stop while reading it releases the buffer.
+  TrackedBuffer bytes(static_cast<char*>(TrackedMalloc(length)));
+  ReadExactly(stream, bytes.get(), length);
+  KeepCarriedLump(lump_index, bytes.release(), length);
 }
 
 // The lumps are read straight into their tables, in the order they lie in the
 // file, so that the stream reads ahead instead of seeking back and forth; the
 // directory was checked whole before, in the order that decides which faulty
 // lump is named.
-void ReadLumpsInFileOrder(std::FILE* stream, const LevelHeader& header) {
+void ReadLumpsInFileOrder(std::FILE* stream, const LevelHeader& header, const LumpPlans& plans) {
   std::array<int, LEVEL_LUMP_COUNT> file_order;
   for (int lump = 0; lump < LEVEL_LUMP_COUNT; ++lump) file_order[lump] = lump;
   std::stable_sort(file_order.begin(), file_order.end(),
@@ -80,10 +140,15 @@ void ReadLumpsInFileOrder(std::FILE* stream, const LevelHeader& header) {
   long position = LEVEL_HEADER_SIZE;
   for (int lump_index : file_order) {
     const LumpEntry& lump = header.lumps[lump_index];
-    if (lump.length == 0) continue;
+    const LumpPlan& plan = plans[static_cast<size_t>(lump_index)];
+    if (plan.read_bytes == 0) continue;
     if (position != lump.offset && std::fseek(stream, lump.offset, SEEK_SET) != 0) FatalError("File read failure");
-    ReadExactly(stream, LumpTableFor(lump_index).storage, lump.length);
-    position = static_cast<long>(lump.offset) + lump.length;
+    if (plan.place == LumpPlace::kTable) {
+      ReadExactly(stream, LumpTableFor(lump_index).storage, plan.read_bytes);
+    } else {
+      ReadCarriedLump(stream, lump_index, plan.read_bytes);
+    }
+    position = static_cast<long>(lump.offset) + plan.read_bytes;
   }
 }
 
@@ -119,46 +184,19 @@ LevelHeader ReadHeader(std::FILE* stream, int32_t file_length, const char* path)
 
 }  // namespace
 
-int32_t CheckedLumpCount(const LevelHeader& header, int32_t file_length, int lump_index, int32_t record_size) {
-  const LumpEntry& lump = header.lumps[lump_index];
-  CheckLump(lump, LumpTableFor(lump_index), file_length, record_size);
-  return lump.length / record_size;
-}
-
 // The level is read in pieces straight into its tables (on a little-endian
 // host the tables have the file's layout), with no image of the whole file:
 // the header, the whole directory checked, the lumps, then the bytes after
 // them.
-void LoadBSPFile(const char* path, AfterLastLump after_last_lump) {
+void LoadBSPFile(const char* path, AfterLastLump after_last_lump, LumpSet read) {
   int32_t file_length = 0;
   // Closed however the load ends, a stop included.
   OwnedStream stream(OpenLoadableFile(path, &file_length));
   const LevelHeader header = ReadHeader(stream.get(), file_length, path);
 
-  auto count = [&](int lump_index, int32_t record_size) {
-    return CheckedLumpCount(header, file_length, lump_index, record_size);
-  };
-  num_models = count(LUMP_MODELS, sizeof(LevelModel));
-  num_vertexes = count(LUMP_VERTEXES, sizeof(LevelVertex));
-  num_planes = count(LUMP_PLANES, sizeof(LevelPlane));
-  num_leafs = count(LUMP_LEAFS, sizeof(LevelLeaf));
-  num_nodes = count(LUMP_NODES, sizeof(LevelNode));
-  num_texinfo = count(LUMP_TEXINFO, sizeof(LevelTexInfo));
-  num_faces = count(LUMP_FACES, sizeof(LevelFace));
-  num_leaf_faces = count(LUMP_LEAFFACES, sizeof(uint16_t));
-  num_leaf_brushes = count(LUMP_LEAFBRUSHES, sizeof(uint16_t));
-  num_surf_edges = count(LUMP_SURFEDGES, sizeof(int32_t));
-  num_edges = count(LUMP_EDGES, sizeof(LevelEdge));
-  num_brushes = count(LUMP_BRUSHES, sizeof(LevelBrush));
-  num_brush_sides = count(LUMP_BRUSHSIDES, sizeof(LevelBrushSide));
-  num_areas = count(LUMP_AREAS, sizeof(LevelArea));
-  num_area_portals = count(LUMP_AREAPORTALS, sizeof(LevelAreaPortal));
-  visdata_size = count(LUMP_VISIBILITY, 1);
-  lightdata_size = count(LUMP_LIGHTING, 1);
-  entdata_size = count(LUMP_ENTITIES, 1);
-  count(LUMP_RESERVED, 1);
-
-  ReadLumpsInFileOrder(stream.get(), header);
+  DiscardCarriedLumps();
+  const LumpPlans plans = CheckDirectory(header, file_length, read, after_last_lump);
+  ReadLumpsInFileOrder(stream.get(), header, plans);
   if (after_last_lump == AfterLastLump::kKeep) {
     ReadTrailingBytes(stream.get(), header, file_length);
   } else {

@@ -5,15 +5,18 @@
 #include <cstdio>
 
 #include "level/level_records.h"
+#include "level/level_tables.h"
 
-// What the loader does with the bytes after the last lump: a writer of the
-// level keeps them to put back; a reader of the tables alone skips them.
+// Whether the caller writes the level back. A writer keeps every byte it does
+// not hold in a table (the bytes after the last lump, and lumps past their
+// tables that it does not read) to put back; a reader of the tables alone
+// skips them.
 enum class AfterLastLump { kKeep, kSkip };
 
-// Fills every table and count from the file at path; any fault in the file
-// ends the run with a message.
-void LoadBSPFile(const char* path, AfterLastLump after_last_lump = AfterLastLump::kKeep);
-
-// Checks lump lump_index of a level's directory (in host order) against the
-// file's length and its table, and returns its record count. Nothing is read.
-int32_t CheckedLumpCount(const LevelHeader& header, int32_t file_length, int lump_index, int32_t record_size);
+// Fills the tables and counts from the file at path; any fault in the file
+// ends the run with a message. A lump in read that is larger than its table
+// is a fault. A lump outside read is checked in the directory as every lump
+// is, except that it may outgrow its table; a reader (kSkip) leaves its table
+// empty, a writer (kKeep) holds it as always or, past its table, carries it.
+void LoadBSPFile(const char* path, AfterLastLump after_last_lump = AfterLastLump::kKeep,
+                 LumpSet read = LumpSet::Every());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/tracked_memory.h"
+#include "level/carried_lumps.h"
 #include "level/level_tables.h"
 #include "level/trailing_bytes.h"
 #include "testing/captured_output.h"
@@ -234,6 +235,123 @@ TEST_F(LevelLoad, RefusesALumpLargerThanItsTable) {
             Framed("LoadBSPFile: lump models is 49200 bytes, more than its table holds (49152)"));
 }
 
+// Each lump's faults are found in one fixed order: with two lumps faulty, the
+// one earlier in this list is named. The list is written out here on its own.
+TEST_F(LevelLoad, TheDirectoryIsCheckedInItsFixedOrder) {
+  const int expected_order[LEVEL_LUMP_COUNT] = {13, 2, 1, 8, 4, 5, 6, 9, 10, 12, 11, 14, 15, 17, 18, 3, 7, 0, 16};
+  for (int step = 0; step + 1 < LEVEL_LUMP_COUNT; ++step) {
+    int first = expected_order[step];
+    int second = expected_order[step + 1];
+    SCOPED_TRACE(std::string(LumpTableFor(first).name) + " before " + LumpTableFor(second).name);
+    LevelLayout layout;
+    layout.directory_overrides[second] = {-1, 0};
+    layout.directory_overrides[first] = {-1, 0};
+    EXPECT_EQ(StopOutput(Write(TestLevel{}, layout)),
+              Framed(std::string("LoadBSPFile: lump ") + LumpTableFor(first).name +
+                     " has a negative offset (-1) or length (0)"));
+  }
+}
+
+// A lump past its table is refused when the caller reads it; otherwise it is
+// left out of its table, kept as the file's bytes only for a caller that
+// writes the level back (lump 16 is never written), and still checked for
+// lying inside the file.
+TEST_F(LevelLoad, ALumpPastItsTableIsRefusedOnlyWhenTheCallerReadsIt) {
+  struct Case {
+    const char* name;
+    int lump;
+    LumpSet read;
+    AfterLastLump after;
+    bool past_the_end;
+    const char* stop;  // empty: loads
+    bool carried;
+  };
+  const LumpSet every = LumpSet::Every();
+  const Case cases[] = {
+      {"read", LUMP_BRUSHES, every, AfterLastLump::kSkip, false,
+       "LoadBSPFile: lump brushes is 98316 bytes, more than its table holds (98304)", false},
+      {"read by a writer", LUMP_BRUSHES, every, AfterLastLump::kKeep, false,
+       "LoadBSPFile: lump brushes is 98316 bytes, more than its table holds (98304)", false},
+      {"not read", LUMP_AREAS, every.Without(LUMP_AREAS), AfterLastLump::kSkip, false, "", false},
+      {"not read, written back", LUMP_AREAS, every.Without(LUMP_AREAS), AfterLastLump::kKeep, false, "", true},
+      {"lump 16 is never written back", LUMP_RESERVED, every.Without(LUMP_RESERVED), AfterLastLump::kKeep, false, "", false},
+      {"not read, past the end", LUMP_AREAS, every.Without(LUMP_AREAS), AfterLastLump::kKeep, true,
+       "LoadBSPFile: lump areas (offset 160, length 2056) runs past the end of the file (%i bytes)", false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    ClearLevelTables();
+    TestLevel level = SmallLevel();
+    std::vector<uint8_t> past_its_table(
+        static_cast<size_t>(LumpTableFor(test.lump).capacity + 1) * LumpTableFor(test.lump).record_size);
+    for (size_t i = 0; i < past_its_table.size(); ++i) past_its_table[i] = static_cast<uint8_t>(i * 13 + 1);
+    level.raw_lumps[test.lump] = past_its_table;
+    LevelLayout layout;
+    if (test.past_the_end) {
+      layout.lump_order = {test.lump};
+      layout.truncate_to = LEVEL_HEADER_SIZE + static_cast<int32_t>(past_its_table.size()) - 1;
+    }
+    std::string path = Write(level, layout);
+    int64_t before = bytes_in_use;
+    auto load = [&] { LoadBSPFile(path.c_str(), test.after, test.read); };
+    if (*test.stop != '\0') {
+      char expected[256];
+      std::snprintf(expected, sizeof expected, test.stop, static_cast<int>(ReadFileBytes(path).size()));
+      EXPECT_EQ(StdoutOfStop(load), Framed(expected));
+      continue;
+    }
+    load();
+    ExpectLoadedAsSmallLevel();
+    const LumpTable& table = LumpTableFor(test.lump);
+    if (table.count != nullptr) {
+      EXPECT_EQ(*table.count, 0);
+    }
+    EXPECT_EQ(static_cast<const uint8_t*>(table.storage)[0], 0) << "the lump was read into its table";
+    const CarriedLump& carried = carried_lumps[static_cast<size_t>(test.lump)];
+    if (test.carried) {
+      ASSERT_NE(carried.bytes, nullptr);
+      EXPECT_EQ(std::vector<uint8_t>(carried.bytes, carried.bytes + carried.length), past_its_table);
+      EXPECT_EQ(bytes_in_use, before + carried.length);
+    } else {
+      EXPECT_EQ(carried.bytes, nullptr);
+      EXPECT_EQ(bytes_in_use, before);
+    }
+    ClearLevelTables();
+    EXPECT_EQ(bytes_in_use, before);
+  }
+}
+
+// A reader of the tables alone reads only the lumps it uses; of the
+// visibility lump it reads the cluster count, which is checked as on every
+// load.
+TEST_F(LevelLoad, AReaderReadsOnlyTheLumpsItUses) {
+  TestLevel level = SmallLevel();
+  level.visdata[4] = 0x44;
+  LoadBSPFile(Write(level).c_str(), AfterLastLump::kSkip, LumpSet{LUMP_PLANES, LUMP_BRUSHES});
+  EXPECT_EQ(num_planes, 6);
+  EXPECT_EQ(planes[1].distance, 16.0f);
+  EXPECT_EQ(num_brushes, 1);
+  EXPECT_EQ(num_texinfo, 0);
+  EXPECT_EQ(texinfo[0].surface_flags, 0);
+  EXPECT_EQ(entdata_size, 0);
+  EXPECT_EQ(entdata[0], 0);
+  EXPECT_EQ(num_leaf_faces, 0);
+  EXPECT_EQ(lightdata_size, 0);
+  EXPECT_EQ(lightdata[0], 0);
+  EXPECT_EQ(visdata_size, 4);
+  int32_t cluster_count;
+  std::memcpy(&cluster_count, visdata.data(), 4);
+  EXPECT_EQ(cluster_count, 2);
+  EXPECT_EQ(visdata[4], 0) << "past the cluster count";
+
+  TestLevel bad_clusters;
+  AppendLittle32(bad_clusters.visdata, 200000);
+  std::string path = Write(bad_clusters);
+  EXPECT_EQ(StdoutOfStop([&] { LoadBSPFile(path.c_str(), AfterLastLump::kSkip, LumpSet{LUMP_PLANES}); }),
+            Framed("ConvertLevelByteOrder: visdata cluster_count 200000 needs 1600004 bytes, more than the "
+                   "1048576 the table holds"));
+}
+
 TEST_F(LevelLoad, RefusesAFileShorterThanTheHeader) {
   LevelLayout layout;
   layout.truncate_to = 100;
@@ -273,9 +391,8 @@ TEST_F(LevelLoad, LevelJustUnderTwoGiBLoadsAndIsReleased) {
   EXPECT_EQ(bytes_in_use, before);
 }
 
-// A level refused after its image was loaded gives the image back, whichever
-// check refuses it.
-TEST_F(LevelLoad, RefusedLevelsReleaseTheirImage) {
+// A refused level holds no memory afterwards, whichever check refuses it.
+TEST_F(LevelLoad, RefusedLevelsHoldNoMemory) {
   LevelLayout wrong_version;
   wrong_version.version = 39;
   LevelLayout past_the_end;

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 
 #include "level/level_records.h"
 
@@ -92,17 +94,67 @@ extern int32_t num_brush_sides;
 extern int32_t num_areas;
 extern int32_t num_area_portals;
 
-// Where each lump lives in memory, for code that treats the lumps alike.
+// How the fields of a record are stored, for byte order: runs of 32-bit
+// words (integers and floats turn alike), of 16-bit halves, or of bytes that
+// are kept as they are (texture names, light styles).
+enum class FieldKind : uint8_t { kWord, kHalf, kBytes };
+struct FieldRun {
+  FieldKind kind;
+  uint8_t count;  // words, halves or bytes in the run
+};
+
+// Everything the loader, the writer and the byte-order converter know about
+// one lump, so that adding a lump is one row of one table.
 struct LumpTable {
+  int index;
   const char* name;  // the lump word, used in messages
   void* storage;
   int32_t record_size;
   int32_t capacity;  // in records
   int32_t* count;    // records in use (bytes for byte lumps); null for lump 16
+  std::span<const FieldRun> fields;  // the record's layout; empty for byte lumps
+  int load_step;   // the loader checks the directory in this order, which decides the lump a fault names
+  int write_step;  // the writer puts the lumps after the header in this order
+  bool written_empty;  // lump 16: its bytes are never written
 };
-LumpTable LumpTableFor(int lump_index);
 
-// Clears every table and count back to the state at process start, and
-// releases the bytes kept from after the last lump. Only
-// harnesses that load more than one level in one process need it.
+// The lumps in index order.
+const std::array<LumpTable, LEVEL_LUMP_COUNT>& LumpTables();
+
+// One lump by its index; an index that names no lump stops the run.
+const LumpTable& LumpTableFor(int lump_index);
+
+// Lump indices in the loader's checking order and in the writer's order.
+const std::array<int, LEVEL_LUMP_COUNT>& LumpLoadOrder();
+const std::array<int, LEVEL_LUMP_COUNT>& LumpWriteOrder();
+
+// A set of lumps, for saying which of them a program reads.
+class LumpSet {
+ public:
+  constexpr LumpSet() = default;
+  constexpr LumpSet(std::initializer_list<int> lumps) {
+    for (int lump : lumps) bits_ |= uint32_t{1} << lump;
+  }
+  static constexpr LumpSet Every() {
+    LumpSet every;
+    every.bits_ = (uint32_t{1} << LEVEL_LUMP_COUNT) - 1;
+    return every;
+  }
+  constexpr LumpSet Without(int lump) const {
+    LumpSet rest = *this;
+    if (lump >= 0 && lump < LEVEL_LUMP_COUNT) rest.bits_ &= ~(uint32_t{1} << lump);
+    return rest;
+  }
+  constexpr bool Has(int lump) const { return lump >= 0 && lump < LEVEL_LUMP_COUNT && (bits_ >> lump & 1) != 0; }
+
+ private:
+  uint32_t bits_ = 0;
+};
+
+// Clears what the last level used of every table, and every count, back to
+// the state at process start, and releases the bytes kept beside the tables.
+// The loader fills no table past the count it sets (lump 16, which has none,
+// is small and cleared whole), and storage past a count stays zero, so a
+// reset costs what the run used. Only harnesses that load more than one level
+// in one process need it.
 void ClearLevelTables();

@@ -9,6 +9,7 @@
 #include "common/atomic_output.h"
 #include "common/fatal_error.h"
 #include "common/file_access.h"
+#include "level/carried_lumps.h"
 #include "level/level_byte_order.h"
 #include "level/level_records.h"
 #include "level/level_tables.h"
@@ -24,37 +25,58 @@ namespace {
 static_assert(sizeof(entdata) % 4 == 0 && sizeof(visdata) % 4 == 0 && sizeof(lightdata) % 4 == 0);
 static_assert(sizeof(leaffaces) % 4 == 0 && sizeof(leafbrushes) % 4 == 0);
 
-// The order in which the lumps follow the header. The reserved lump comes
-// last and is always written empty.
-constexpr int kWriteOrder[LEVEL_LUMP_COUNT] = {
-    LUMP_PLANES,    LUMP_LEAFS,       LUMP_VERTEXES,  LUMP_NODES,       LUMP_TEXINFO,
-    LUMP_FACES,     LUMP_BRUSHES,     LUMP_BRUSHSIDES, LUMP_LEAFFACES,  LUMP_LEAFBRUSHES,
-    LUMP_SURFEDGES, LUMP_EDGES,       LUMP_MODELS,    LUMP_AREAS,       LUMP_AREAPORTALS,
-    LUMP_LIGHTING,  LUMP_VISIBILITY,  LUMP_ENTITIES,  LUMP_RESERVED,
-};
-
 // The directory being built and the file being written, for one call.
 struct LevelWriter {
   LevelHeader header{};
   std::FILE* stream = nullptr;
 };
 
-int32_t PaddedLength(int32_t length) { return (length + 3) & ~3; }
+int64_t PaddedLength(int32_t length) { return (int64_t{length} + 3) & ~int64_t{3}; }
 
 // Offsets come from the stream position, so the directory always describes
-// what was really written.
+// what was really written. Lumps carried past their tables can make a file
+// that offsets cannot address, which is refused before it is written.
 template <typename Order>
-void AppendLump(LevelWriter& writer, int lump_index, const void* data, int32_t length) {
+void RecordLumpEntry(LevelWriter& writer, int lump_index, int32_t length, const char* path) {
+  int64_t position = std::ftell(writer.stream);
+  if (position + PaddedLength(length) > INT32_MAX) {
+    FatalError("WriteBSPFile: %s would grow past 2 GiB with lump %s", path, LumpTableFor(lump_index).name);
+  }
   LumpEntry& entry = writer.header.lumps[lump_index];
-  entry.offset = Order::Int32(static_cast<int32_t>(std::ftell(writer.stream)));
+  entry.offset = Order::Int32(static_cast<int32_t>(position));
   entry.length = Order::Int32(length);
-  WriteExactly(writer.stream, data, PaddedLength(length));
 }
 
-int32_t WrittenLength(int lump_index) {
-  if (lump_index == LUMP_RESERVED) return 0;
-  LumpTable table = LumpTableFor(lump_index);
-  return *table.count * table.record_size;
+// A table's fill bytes are the zero storage past its count.
+template <typename Order>
+void AppendLump(LevelWriter& writer, int lump_index, const void* data, int32_t length, const char* path) {
+  RecordLumpEntry<Order>(writer, lump_index, length, path);
+  WriteExactly(writer.stream, data, static_cast<int32_t>(PaddedLength(length)));
+}
+
+// A carried lump has no zero storage after it, so its fill is written on its
+// own.
+template <typename Order>
+void AppendCarriedLump(LevelWriter& writer, int lump_index, const CarriedLump& lump, const char* path) {
+  RecordLumpEntry<Order>(writer, lump_index, lump.length, path);
+  static constexpr char kZeros[3] = {};
+  WriteExactly(writer.stream, lump.bytes, lump.length);
+  WriteExactly(writer.stream, kZeros, static_cast<int32_t>(PaddedLength(lump.length) - lump.length));
+}
+
+template <typename Order>
+void AppendEveryLump(LevelWriter& writer, const char* path) {
+  for (int lump_index : LumpWriteOrder()) {
+    const LumpTable& table = LumpTableFor(lump_index);
+    const CarriedLump& carried = carried_lumps[static_cast<size_t>(lump_index)];
+    if (table.written_empty) {
+      AppendLump<Order>(writer, lump_index, table.storage, 0, path);
+    } else if (carried.bytes != nullptr) {
+      AppendCarriedLump<Order>(writer, lump_index, carried, path);
+    } else {
+      AppendLump<Order>(writer, lump_index, table.storage, *table.count * table.record_size, path);
+    }
+  }
 }
 
 // What followed the last lump in the loaded file goes after the writer's
@@ -110,9 +132,7 @@ void WriteBSPFileWith(const char* path) {
   writer.stream = BeginOutput(path, "wb");
   // Until the lumps are all written, the file's directory stays empty.
   WriteExactly(writer.stream, &writer.header, sizeof writer.header);
-  for (int lump_index : kWriteOrder) {
-    AppendLump<Order>(writer, lump_index, LumpTableFor(lump_index).storage, WrittenLength(lump_index));
-  }
+  AppendEveryLump<Order>(writer, path);
   AppendTrailingBytes(writer.stream, path);
   RewindForTheDirectory(writer.stream, path);
   WriteExactly(writer.stream, &writer.header, sizeof writer.header);

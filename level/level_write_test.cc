@@ -255,6 +255,44 @@ TEST_F(LevelWrite, BigEndianPathLeavesEveryConvertedFieldInFileOrder) {
   EXPECT_EQ(leaffaces[0], static_cast<uint16_t>(ReverseBytes16(static_cast<int16_t>(first_leaf_face))));
 }
 
+// A lump carried past its table goes back in its place in the writer's
+// order, byte for byte with zero fill after it, and the next lump follows;
+// writing the written file again gives the same bytes.
+TEST_F(LevelWrite, LumpsPastTheirTablesGoBackInTheirPlace) {
+  TestLevel level = RandomLevel(5).level;
+  std::vector<uint8_t> text(MAX_MAP_ENTDATA + 3);
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<uint8_t>('a' + i % 26);
+  level.raw_lumps[LUMP_ENTITIES] = text;
+  level.areas.resize(MAX_MAP_AREAS + 2, LevelArea{3, 4});
+  std::vector<uint8_t> input = BuildLevelFile(level);
+  const LumpSet read = {LUMP_TEXINFO, LUMP_BRUSHSIDES};
+
+  auto load_and_write = [&](const std::vector<uint8_t>& bytes) {
+    ClearLevelTables();
+    LoadBSPFile(Save(bytes).c_str(), AfterLastLump::kKeep, read);
+    std::string output = scratch_.Path("out" + std::to_string(files_++) + ".bsp");
+    WriteBSPFile(output.c_str());
+    return ReadFileBytes(output);
+  };
+  std::vector<uint8_t> written = load_and_write(input);
+  int32_t position = LEVEL_HEADER_SIZE;
+  for (int lump : kExpectedOrder) {
+    SCOPED_TRACE(lump);
+    LumpEntry entry = LumpEntryOf(written, lump);
+    ASSERT_EQ(entry.offset, position);
+    if (lump == LUMP_RESERVED) {
+      EXPECT_EQ(entry.length, 0);
+      continue;
+    }
+    EXPECT_EQ(LumpOf(written, lump), LumpOf(input, lump));
+    size_t end = static_cast<size_t>(entry.offset) + entry.length;
+    for (size_t fill = end; fill < Padded(end); ++fill) EXPECT_EQ(written.at(fill), 0) << "fill byte " << fill;
+    position = static_cast<int32_t>(Padded(end));
+  }
+  EXPECT_EQ(LumpEntryOf(written, LUMP_ENTITIES).length, MAX_MAP_ENTDATA + 3);
+  EXPECT_EQ(load_and_write(written), written);
+}
+
 TEST_F(LevelWrite, UnopenableOutputStops) {
   std::string path = scratch_.Path("missing/out.bsp");
   EXPECT_EQ(StdoutOfStop([&] { WriteBSPFile(path.c_str()); }),

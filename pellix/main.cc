@@ -14,6 +14,7 @@
 #include "level/level_tables.h"
 #include "level/level_write.h"
 #include "pellix/brush_side_remap.h"
+#include "pellix/rewritten_lumps.h"
 #include "pellix/texinfo_merge.h"
 
 namespace {
@@ -60,7 +61,7 @@ void Protect(const std::string& input, const std::string& output) {
   if (IsStandardOutputName(input.c_str())) {
     FatalError("refusing to read the level from standard input: a level is read whole from a file, so name it");
   }
-  LoadBSPFile(input.c_str());
+  LoadBSPFile(input.c_str(), AfterLastLump::kKeep, kRewrittenLumps);
   MergeTexinfos();
   PrintProgress("%5i unique texinfos from %i\n", num_unique_texinfos, num_texinfo);
   RemapBrushSides();

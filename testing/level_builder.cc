@@ -97,18 +97,15 @@ void TestLevel::SetClusterCount(int32_t cluster_count) {
 
 namespace {
 
-// The records or bytes of one lump as the builder holds them, in host order.
-struct HostLump {
-  const void* data;
-  size_t bytes;
-};
-
 template <typename Record>
 HostLump HostLumpOf(const std::vector<Record>& records) {
   return {records.data(), records.size() * sizeof(Record)};
 }
 HostLump HostLumpOf(const std::string& text) { return {text.data(), text.size()}; }
 
+}  // namespace
+
+// The one place that ties a lump index to the builder's member for it.
 HostLump HostLumpFor(const TestLevel& level, int lump_index) {
   switch (lump_index) {
     case LUMP_ENTITIES: return HostLumpOf(level.entities);
@@ -129,9 +126,12 @@ HostLump HostLumpFor(const TestLevel& level, int lump_index) {
     case LUMP_BRUSHSIDES: return HostLumpOf(level.brushsides);
     case LUMP_RESERVED: return HostLumpOf(level.reserved);
     case LUMP_AREAS: return HostLumpOf(level.areas);
-    default: return HostLumpOf(level.areaportals);
+    case LUMP_AREAPORTALS: return HostLumpOf(level.areaportals);
+    default: throw std::out_of_range("lump " + std::to_string(lump_index) + " is not a lump of a level");
   }
 }
+
+namespace {
 
 std::vector<uint8_t> LumpBytes(const TestLevel& level, int lump_index) {
   auto raw = level.raw_lumps.find(lump_index);
@@ -139,8 +139,7 @@ std::vector<uint8_t> LumpBytes(const TestLevel& level, int lump_index) {
   HostLump host = HostLumpFor(level, lump_index);
   const auto* bytes = static_cast<const uint8_t*>(host.data);
   if (RecordFieldWidths(lump_index).empty()) return {bytes, bytes + host.bytes};
-  size_t record_size = static_cast<size_t>(LumpTableFor(lump_index).record_size);
-  return EncodeRecords(lump_index, host.data, host.bytes / record_size);
+  return EncodeRecords(lump_index, host.data, host.bytes / RecordSize(lump_index));
 }
 
 void PutLittle32(std::vector<uint8_t>& bytes, size_t offset, int32_t value) {
@@ -217,7 +216,7 @@ void LoadIntoTables(const TestLevel& level) {
   if (!level.raw_lumps.empty()) throw std::invalid_argument("LoadIntoTables takes typed records only");
   ClearLevelTables();
   for (int lump = 0; lump < LEVEL_LUMP_COUNT; ++lump) {
-    LumpTable table = LumpTableFor(lump);
+    const LumpTable& table = LumpTableFor(lump);
     HostLump host = HostLumpFor(level, lump);
     if (host.bytes > static_cast<size_t>(table.capacity) * static_cast<size_t>(table.record_size)) {
       throw std::length_error(std::string("the ") + table.name + " lump does not fit its table");

@@ -61,6 +61,14 @@ struct TestLevel {
 // The reference of leaf i in the tree encoding.
 inline int32_t LeafReference(int leaf_index) { return -1 - leaf_index; }
 
+// The records or bytes of one lump as a builder level holds them, in host
+// order; an index that names no lump throws.
+struct HostLump {
+  const void* data;
+  size_t bytes;
+};
+HostLump HostLumpFor(const TestLevel& level, int lump_index);
+
 // A texture projection record; the name is cut at 32 bytes (without a
 // terminating zero when it fills them) and next_texinfo is -1.
 LevelTexInfo TexInfoRecord(const std::string& name, Vec3 s_axis, float s_offset, Vec3 t_axis, float t_offset,

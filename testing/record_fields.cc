@@ -51,7 +51,7 @@ void StoreHostValue(uint8_t* host, int width, uint32_t value) {
   std::memcpy(host, &half, 2);
 }
 
-size_t RecordSize(const std::vector<int>& widths) {
+size_t WidthsSize(const std::vector<int>& widths) {
   size_t size = 0;
   for (int width : widths) size += static_cast<size_t>(std::abs(width));
   return size;
@@ -63,6 +63,11 @@ const std::vector<int>& RecordFieldWidths(int lump_index) {
   static const std::vector<int> none;
   auto found = FieldTable().find(lump_index);
   return found == FieldTable().end() ? none : found->second;
+}
+
+size_t RecordSize(int lump_index) {
+  const std::vector<int>& widths = RecordFieldWidths(lump_index);
+  return widths.empty() ? 1 : WidthsSize(widths);
 }
 
 const std::vector<int>& RecordLumps() {
@@ -78,7 +83,7 @@ std::vector<uint8_t> EncodeRecords(int lump_index, const void* records, size_t c
   const std::vector<int>& widths = RecordFieldWidths(lump_index);
   if (widths.empty()) throw std::invalid_argument("lump " + std::to_string(lump_index) + " holds no records");
   std::vector<uint8_t> bytes;
-  bytes.reserve(RecordSize(widths) * count);
+  bytes.reserve(WidthsSize(widths) * count);
   const auto* host = static_cast<const uint8_t*>(records);
   for (size_t record = 0; record < count; ++record) {
     for (int width : widths) {
@@ -101,7 +106,7 @@ std::vector<uint8_t> EncodeRecords(int lump_index, const void* records, size_t c
 void DecodeRecords(int lump_index, const std::vector<uint8_t>& bytes, void* records) {
   const std::vector<int>& widths = RecordFieldWidths(lump_index);
   if (widths.empty()) throw std::invalid_argument("lump " + std::to_string(lump_index) + " holds no records");
-  if (bytes.size() % RecordSize(widths) != 0) throw std::invalid_argument("a partial record");
+  if (bytes.size() % WidthsSize(widths) != 0) throw std::invalid_argument("a partial record");
   auto* host = static_cast<uint8_t*>(records);
   for (size_t at = 0; at < bytes.size();) {
     for (int width : widths) {

@@ -12,6 +12,10 @@
 // byte lumps (entity text, visibility, lighting, lump 16).
 const std::vector<int>& RecordFieldWidths(int lump_index);
 
+// The size of one record of a record lump, from the widths above; 1 for a
+// byte lump.
+size_t RecordSize(int lump_index);
+
 // The lumps that hold records rather than bytes, in index order.
 const std::vector<int>& RecordLumps();
 

@@ -50,3 +50,31 @@ TEST(RecordFields, DecodingGivesBackTheRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// The level library keeps its own record layouts for byte order; the builder's
+// widths are written out apart from them, so the two must tell the same story
+// for every lump: a field the library turns with the wrong width, or a name it
+// turns at all, shows here.
+std::vector<int> LibraryWidths(const LumpTable& table) {
+  std::vector<int> widths;
+  for (const FieldRun& run : table.fields) {
+    if (run.kind == FieldKind::kBytes) {
+      widths.push_back(-run.count);
+      continue;
+    }
+    for (int k = 0; k < run.count; ++k) widths.push_back(run.kind == FieldKind::kWord ? 4 : 2);
+  }
+  return widths;
+}
+
+TEST(RecordFields, AgreeWithTheLibrarysRecordLayouts) {
+  for (int lump = 0; lump < LEVEL_LUMP_COUNT; ++lump) {
+    const LumpTable& table = LumpTableFor(lump);
+    EXPECT_EQ(LibraryWidths(table), RecordFieldWidths(lump)) << table.name;
+    EXPECT_EQ(static_cast<size_t>(table.record_size), RecordSize(lump)) << table.name;
+  }
+}
+
+}  // namespace
