@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "entities/entity_table.h"
-#include "korvex/brush_model.h"
 #include "korvex/korvex_run.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
+#include "testing/brush_owners.h"
 #include "testing/captured_output.h"
-#include "testing/map_text.h"
+#include "testing/map_blocks.h"
 #include "testing/real_levels.h"
 #include "testing/run_program.h"
 #include "testing/scratch_dir.h"
@@ -143,6 +143,7 @@ bool PairInEntity(const std::pair<std::string, std::string>& pair, const Entity&
 }
 
 void CheckMap(const std::vector<MapEntity>& map) {
+  const std::vector<int32_t> brush_model = BrushOwnersByPlainWalk();
   ASSERT_EQ(map.size(), static_cast<size_t>(num_entities)) << "one block per entity";
   std::vector<Candidates> owned(static_cast<size_t>(std::max(num_models, 1)));
   Candidates portals;
@@ -195,8 +196,7 @@ TEST(KorvexRealLevels, EachBrushOnceInItsOwnerWithItsPointsOnItsPlanes) {
 
     ResetKorvexRun();
     LoadBSPFile(level_path.c_str());
-    ParseEntityLump();
-    StdoutOf(SetBrushModel);
+    StdoutOf(ParseEntityLump);
     CheckMap(map);
   }
   std::printf("checked %zu real levels, %ld sides; largest distance of a point from its plane: %g\n",

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "entities/entity_table.h"
-#include "korvex/brush_model.h"
 #include "korvex/korvex_run.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
+#include "testing/brush_owners.h"
 #include "testing/captured_output.h"
 
 namespace {
@@ -37,9 +37,11 @@ struct ExpectedEntity {
 };
 
 // What each entity block must hold, by the writing rules, from the loaded tables.
-std::vector<ExpectedEntity> ExpectedEntities(MapDialect dialect) {
+std::vector<ExpectedEntity> ExpectedEntities(MapDialect dialect, const std::vector<int32_t>& brush_model) {
   std::vector<ExpectedEntity> expected;
   std::vector<int32_t> portal_brushes;
+  // A model's brushes go to the first entity that names it; the world names 0.
+  std::vector<bool> claimed(static_cast<size_t>(std::max(num_models, 1)), false);
   size_t portals_used = 0;
   for (int32_t e = 0; e < num_entities; ++e) {
     const Entity& entity = entity_table[e];
@@ -61,7 +63,10 @@ std::vector<ExpectedEntity> ExpectedEntities(MapDialect dialect) {
                      (world_version && key == "mapversion");
       if (!dropped) result.pairs.emplace_back(key, pair->value_text);
     }
-    if (m != -1) {
+    bool claimable = m == 0 || (m > 0 && m < num_models);
+    bool later_claim = claimable && claimed[static_cast<size_t>(m)];
+    if (claimable) claimed[static_cast<size_t>(m)] = true;
+    if (m != -1 && !later_claim) {
       for (int32_t b = 0; b < num_brushes; ++b) {
         if (brush_model[b] != m) continue;
         if (brushes[b].contents & kPortalBit) {
@@ -233,11 +238,8 @@ DialectCheckTotals CheckMapAgainstLevel(const std::string& level_path, const std
   }
   ResetKorvexRun();
   LoadBSPFile(level_path.c_str(), AfterLastLump::kSkip);
-  StdoutOf([] {
-    ParseEntityLump();
-    SetBrushModel();
-  });
-  std::vector<ExpectedEntity> expected = ExpectedEntities(dialect);
+  StdoutOf(ParseEntityLump);
+  std::vector<ExpectedEntity> expected = ExpectedEntities(dialect, BrushOwnersByPlainWalk());
 
   const LevelPlane cube[6] = {{{1, 0, 0}, 16, 0},  {{-1, 0, 0}, 16, 0}, {{0, 1, 0}, 16, 0},
                               {{0, -1, 0}, 16, 0}, {{0, 0, 1}, 16, 0},  {{0, 0, -1}, 16, 0}};
