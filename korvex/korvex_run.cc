@@ -7,7 +7,6 @@
 #include "common/standard_output.h"
 #include "entities/entity_table.h"
 #include "entities/script_tokenizer.h"
-#include "geometry/winding.h"
 #include "korvex/brush_model.h"
 #include "korvex/dialect_writer.h"
 #include "korvex/level_check.h"
@@ -106,7 +105,6 @@ void ResetKorvexRun() {
   ClearLevelTables();
   ClearEntityTable();
   ResetScriptTokenizer();
-  ReleaseLiveWindings();
   ForgetMapFile();
   ResetMessageStream();
 }

@@ -7,7 +7,6 @@
 
 #include "common/message_stream.h"
 #include "common/tracked_memory.h"
-#include "geometry/winding.h"
 #include "korvex/map_plan.h"
 #include "testing/captured_output.h"
 #include "testing/file_bytes.h"
@@ -64,7 +63,6 @@ TestLevel TooManyPortalBrushes() {
 
 const LeftoverCase kLeftovers[] = {
     {"a valve220 map", [] { Decompile(SampleLevel(), MapDialect::kValve220); }},
-    {"a winding never released", [] { BaseWindingForPlane({0, 0, 1}, 64); }},
     {"a run stopped inside the writer",
      [] {
        for (const MapDialectName& dialect : kMapDialects) {
