@@ -39,8 +39,12 @@ class BrushBlockPipeline {
   static constexpr int64_t kSidesWorthHelpers = 6144;
 
   // helpers: how many threads format ahead (fewer if the system refuses
-  // some); with none, the writer formats each chunk as it gets there.
-  BrushBlockPipeline(int64_t block_count, FormatBlock format, int32_t helpers = HelpersToUse());
+  // some); with none, the writer formats each chunk as it gets there. mode:
+  // the floating-point settings the helpers compute with, the writer's own
+  // unless a caller asks for others; every helper takes them before its
+  // first block, whatever settings the system started it with.
+  BrushBlockPipeline(int64_t block_count, FormatBlock format, int32_t helpers = HelpersToUse(),
+                     FloatingPointMode mode = FloatingPointMode::OfThisThread());
   ~BrushBlockPipeline();
   BrushBlockPipeline(const BrushBlockPipeline&) = delete;
   BrushBlockPipeline& operator=(const BrushBlockPipeline&) = delete;
