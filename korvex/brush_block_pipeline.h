@@ -20,7 +20,8 @@ class BrushBlockPipeline {
   // Writes the block at a position of the map's sequence of blocks through
   // WriteMapText and returns a count that the writer sums (the sides the
   // dialect could not hold); writes nothing for a position that has no
-  // block. Runs on any thread, so it must only read shared state.
+  // block. Runs on any thread, under the contract written on DialectWriter
+  // (dialect_writer.h): it only reads shared state.
   using FormatBlock = std::function<int32_t(int64_t position)>;
 
   // The helper threads this machine gives a pipeline: one fewer than the
