@@ -17,12 +17,14 @@ struct MapDialectName {
   const char* name;  // as --format takes it
 };
 
-// In the order the help text lists them; the first is the default.
-inline constexpr std::array<MapDialectName, 3> kMapDialects = {{
+// In the order the help text lists them; the first is the default. A
+// dialect's writer is made in dialect_writer.cc, and the manual page lists
+// every name here.
+inline constexpr auto kMapDialects = std::to_array<MapDialectName>({
     {MapDialect::kClassic, "classic"},
     {MapDialect::kStandard, "standard"},
     {MapDialect::kValve220, "valve220"},
-}};
+});
 
 inline constexpr MapDialect kDefaultMapDialect = kMapDialects[0].dialect;
 

@@ -36,6 +36,36 @@ void WritePairs(const Entity& entity, const PlannedEntity& planned, bool world, 
   }
 }
 
+// Writes one block of the plan through WriteMapText in dialect and returns
+// the sides whose projection the dialect could only approximate. Here the
+// sides of a block are chosen: every side of the brush, in order. Runs on
+// any thread, under the contract written on DialectWriter.
+int32_t WriteBrushBlock(DialectWriter& dialect, const MapBlock& block) {
+  int32_t sides_not_held = 0;
+  WriteMapLiteral("{\n");
+  if (block.brush == ORIGIN_BRUSH_BLOCK) {
+    for (const LevelPlane& plane : origin_brush_planes) {
+      MapLine line;
+      dialect.AppendOriginSide(line, plane, block.origin);
+      line.WriteToMap();
+    }
+  } else {
+    const LevelBrush& brush = BrushAt(block.brush, kCaller);
+    int64_t end = int64_t{brush.first_side} + brush.side_count;
+    for (int64_t s = brush.first_side; s < end; ++s) {
+      const LevelBrushSide& side = BrushSideAt(s, kCaller);
+      SideToWrite to_write{side.plane_index, &PlaneAt(side.plane_index, kCaller), side.texinfo, block.contents,
+                           &block.origin};
+      // One line per side, written with one call.
+      MapLine line;
+      if (!dialect.AppendSide(line, to_write)) ++sides_not_held;
+      line.WriteToMap();
+    }
+  }
+  WriteMapLiteral("}\n");
+  return sides_not_held;
+}
+
 // Puts the plan's blocks in the map in order: formatted ahead on other
 // processors, or here, one after the other.
 class BlockWriter {
@@ -112,32 +142,6 @@ void WriteEntity(int32_t e, const PlannedEntity& planned, const MapPlan& plan, c
 }
 
 }  // namespace
-
-int32_t WriteBrushBlock(DialectWriter& dialect, const MapBlock& block) {
-  int32_t sides_not_held = 0;
-  WriteMapLiteral("{\n");
-  if (block.brush == ORIGIN_BRUSH_BLOCK) {
-    for (const LevelPlane& plane : origin_brush_planes) {
-      MapLine line;
-      dialect.AppendOriginSide(line, plane, block.origin);
-      line.WriteToMap();
-    }
-  } else {
-    const LevelBrush& brush = BrushAt(block.brush, kCaller);
-    int64_t end = int64_t{brush.first_side} + brush.side_count;
-    for (int64_t s = brush.first_side; s < end; ++s) {
-      const LevelBrushSide& side = BrushSideAt(s, kCaller);
-      SideToWrite to_write{side.plane_index, &PlaneAt(side.plane_index, kCaller), side.texinfo, block.contents,
-                           &block.origin};
-      // One line per side, written with one call.
-      MapLine line;
-      if (!dialect.AppendSide(line, to_write)) ++sides_not_held;
-      line.WriteToMap();
-    }
-  }
-  WriteMapLiteral("}\n");
-  return sides_not_held;
-}
 
 void WriteMap(const BrushOwnership& ownership, DialectWriter& dialect) {
   PrintProgress("--- WriteMap ---\n");

@@ -18,9 +18,3 @@
 // function that followed it; CheckLevelReferences stops such a level before
 // the map file is made.
 void WriteMap(const BrushOwnership& ownership, DialectWriter& dialect);
-
-// Writes one block of the plan through WriteMapText in dialect and returns
-// the sides whose projection the dialect could only approximate. Here a
-// dialect's sides become a block: every side of the brush, in order. Runs on
-// any thread, under the contract of DialectWriter.
-int32_t WriteBrushBlock(DialectWriter& dialect, const MapBlock& block);
