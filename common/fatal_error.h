@@ -1,6 +1,8 @@
 // Ends the run on any unrecoverable condition: a framed message on standard
-// output, then a ProgramStop with status 1 (see program_stop.h). Nothing in the
-// tools reports errors any other way.
+// output, then a ProgramStop with status 1 (see program_stop.h). Every stop
+// goes through here except one: the tokenizer's stop on a line that breaks
+// off inside a pair prints its line without the frame and calls StopProgram
+// itself (script_tokenizer.cc), as that message has always read.
 #pragma once
 
 [[noreturn]] void FatalError(const char* format, ...)

@@ -64,14 +64,6 @@ void WriteExactly(std::FILE* stream, const void* buffer, int32_t count) {
   }
 }
 
-int32_t StreamLength(std::FILE* stream) {
-  long position = std::ftell(stream);
-  std::fseek(stream, 0, SEEK_END);
-  long end = std::ftell(stream);
-  std::fseek(stream, position, SEEK_SET);
-  return static_cast<int32_t>(end);
-}
-
 // Closes the stream itself when the file cannot be loaded, so a stop here
 // leaves nothing open.
 std::FILE* OpenLoadableFile(const char* path, int32_t* length) {
@@ -79,8 +71,6 @@ std::FILE* OpenLoadableFile(const char* path, int32_t* length) {
   *length = RequireLoadableFile(stream.get(), path);
   return stream.release();
 }
-
-int32_t LoadWholeFile(const char* path, char** buffer) { return LoadOpenedFile(OpenForReading(path), path, buffer); }
 
 // The stream and the buffer are owned until the buffer is handed over, so a
 // stop at any step closes the one and releases the other.

@@ -16,17 +16,13 @@ using OwnedStream = std::unique_ptr<std::FILE, StreamClose>;
 std::FILE* OpenForReading(const char* path);
 void ReadExactly(std::FILE* stream, void* buffer, int32_t count);
 void WriteExactly(std::FILE* stream, const void* buffer, int32_t count);
-int32_t StreamLength(std::FILE* stream);
 
 // Opens the file at path for reading and gives its length, with the checks
-// and messages of LoadWholeFile, for a reader that takes the file in pieces.
+// and messages of LoadOpenedFile, for a reader that takes the file in pieces.
 std::FILE* OpenLoadableFile(const char* path, int32_t* length);
 
-// Reads the whole file at path into a new TrackedMalloc buffer that is
-// NUL-terminated one byte past the returned length. Only regular files below
-// 2 GiB are accepted.
-int32_t LoadWholeFile(const char* path, char** buffer);
-
-// The same for a stream that the caller opened for binary reading, which it
-// hands over: the stream is closed here. path only names it in messages.
+// Reads the whole of a stream that the caller opened for binary reading into
+// a new TrackedMalloc buffer that is NUL-terminated one byte past the
+// returned length, and closes the stream. Only regular files below 2 GiB
+// are accepted. path only names the file in messages.
 int32_t LoadOpenedFile(std::FILE* stream, const char* path, char** buffer);

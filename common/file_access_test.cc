@@ -15,41 +15,43 @@
 
 namespace {
 
+// A whole file read through the loader, as the tokenizer reads an include.
+int32_t LoadFileAt(const char* path, char** buffer) { return LoadOpenedFile(OpenForReading(path), path, buffer); }
 
-TEST(LoadWholeFile, EmptyFileGivesZeroLengthAndATerminatedBuffer) {
+TEST(LoadOpenedFile, EmptyFileGivesZeroLengthAndATerminatedBuffer) {
   ScratchDir scratch;
   std::string path = scratch.Path("empty");
   WriteFileText(path, "");
   char* buffer = nullptr;
-  EXPECT_EQ(LoadWholeFile(path.c_str(), &buffer), 0);
+  EXPECT_EQ(LoadFileAt(path.c_str(), &buffer), 0);
   ASSERT_NE(buffer, nullptr);
   EXPECT_EQ(buffer[0], '\0');
   TrackedFree(buffer);
 }
 
-TEST(LoadWholeFile, KeepsNulBytesAndTerminatesPastTheLength) {
+TEST(LoadOpenedFile, KeepsNulBytesAndTerminatesPastTheLength) {
   ScratchDir scratch;
   std::string path = scratch.Path("nuls");
   WriteFileBytes(path, {'a', 0, 'b', 0, 0xFF});
   char* buffer = nullptr;
-  ASSERT_EQ(LoadWholeFile(path.c_str(), &buffer), 5);
+  ASSERT_EQ(LoadFileAt(path.c_str(), &buffer), 5);
   EXPECT_EQ(std::string(buffer, 5), std::string("a\0b\0\xFF", 5));
   EXPECT_EQ(buffer[5], '\0');
   TrackedFree(buffer);
 }
 
-TEST(LoadWholeFile, MissingFileNamesThePathAndTheSystemReason) {
+TEST(LoadOpenedFile, MissingFileNamesThePathAndTheSystemReason) {
   ScratchDir scratch;
   std::string path = scratch.Path("missing.bsp");
   std::string expected = Framed("Error opening " + path + ": " + std::strerror(ENOENT));
   EXPECT_EQ(StdoutOfStop([&] {
               char* buffer;
-              LoadWholeFile(path.c_str(), &buffer);
+              LoadFileAt(path.c_str(), &buffer);
             }),
             expected);
 }
 
-TEST(LoadWholeFile, RefusesADirectory) {
+TEST(LoadOpenedFile, RefusesADirectory) {
   ScratchDir scratch;
 #ifdef _WIN32
   // Windows refuses to open a folder as a file at all, so the refusal is the
@@ -60,14 +62,14 @@ TEST(LoadWholeFile, RefusesADirectory) {
 #endif
   EXPECT_EQ(StdoutOfStop([&] {
               char* buffer;
-              LoadWholeFile(scratch.path().c_str(), &buffer);
+              LoadFileAt(scratch.path().c_str(), &buffer);
             }),
             Framed(expected));
 }
 
 // The files are sparse, so they cost no disk space. Past 4 GiB a size kept in
 // 32 bits (as the plain fstat of Windows keeps it) would wrap to a small one.
-TEST(LoadWholeFile, RefusesFilesOfTwoGiBAndMoreBeforeReadingThem) {
+TEST(LoadOpenedFile, RefusesFilesOfTwoGiBAndMoreBeforeReadingThem) {
   for (std::uintmax_t size : {std::uintmax_t{2147483647}, std::uintmax_t{4294967296} + 5}) {
     SCOPED_TRACE(size);
     ScratchDir scratch;
@@ -76,7 +78,7 @@ TEST(LoadWholeFile, RefusesFilesOfTwoGiBAndMoreBeforeReadingThem) {
     std::filesystem::resize_file(path, size);
     EXPECT_EQ(StdoutOfStop([&] {
                 char* buffer;
-                LoadWholeFile(path.c_str(), &buffer);
+                LoadFileAt(path.c_str(), &buffer);
               }),
               std::string(kErrorFrame) + "Error reading " + path + ": " + std::to_string(size) +
                   " bytes is too large (the limit is 2147483646)\n");
@@ -85,7 +87,7 @@ TEST(LoadWholeFile, RefusesFilesOfTwoGiBAndMoreBeforeReadingThem) {
 
 // A stop inside the loader, after the file was opened, closes it and
 // allocates nothing, however often it comes.
-TEST(LoadWholeFile, RepeatedStopsLeaveNoDescriptorOrBlock) {
+TEST(LoadOpenedFile, RepeatedStopsLeaveNoDescriptorOrBlock) {
   ScratchDir scratch;
   std::string folder = scratch.Path("folder");
   std::filesystem::create_directory(folder);
@@ -98,7 +100,7 @@ TEST(LoadWholeFile, RepeatedStopsLeaveNoDescriptorOrBlock) {
     int64_t bytes_before = bytes_in_use;
     for (int run = 0; run < 300; ++run) {
       char* buffer = nullptr;
-      std::string output = StdoutOfStop([&] { LoadWholeFile(path.c_str(), &buffer); });
+      std::string output = StdoutOfStop([&] { LoadFileAt(path.c_str(), &buffer); });
       if (output.rfind(kErrorFrame, 0) != 0) {
         ADD_FAILURE() << "run " << run << " printed:\n" << output;
         break;
@@ -107,19 +109,6 @@ TEST(LoadWholeFile, RepeatedStopsLeaveNoDescriptorOrBlock) {
     EXPECT_EQ(OpenDescriptorFigure(), descriptors_before);
     EXPECT_EQ(bytes_in_use, bytes_before);
   }
-}
-
-TEST(StreamLength, LeavesThePositionWhereItWas) {
-  ScratchDir scratch;
-  std::string path = scratch.Path("ten");
-  WriteFileText(path, "0123456789");
-  std::FILE* stream = OpenForReading(path.c_str());
-  char buffer[3];
-  ReadExactly(stream, buffer, 3);
-  EXPECT_EQ(StreamLength(stream), 10);
-  ReadExactly(stream, buffer, 1);
-  EXPECT_EQ(buffer[0], '3');
-  std::fclose(stream);
 }
 
 TEST(WriteExactly, WritesEveryByte) {

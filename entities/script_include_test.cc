@@ -301,7 +301,7 @@ TEST_F(ScriptIncludes, ResetReleasesTheFilesStillOpen) {
   EXPECT_FALSE(NextToken(true));
 }
 
-// A stop inside LoadWholeFile, after the file is open, must close it and
+// A stop inside LoadOpenedFile, after the file is open, must close it and
 // release what was allocated: hundreds of stops in one process leave the
 // descriptors and the tracked byte count where they were.
 TEST_F(ScriptIncludes, StopsInsideAnIncludedFileLeakNothing) {

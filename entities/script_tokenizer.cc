@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/expand_path.h"
 #include "common/fatal_error.h"
 #include "common/file_access.h"
 #include "common/message_stream.h"
@@ -249,18 +248,13 @@ void PushScriptFile(const char* name) {
   if (LeavesTheWorkingDirectory(name)) RefuseOutsideFile(name);
   ScriptSource& entry = *(current_script + 1);
   entry.text = entry.cursor = entry.text_end = nullptr;
-  std::snprintf(entry.name, sizeof entry.name, "%s", ExpandPath(name));
+  std::snprintf(entry.name, sizeof entry.name, "%s", name);
   int32_t length = LoadOpenedFile(OpenWithinLimits(entry.name), entry.name, &entry.text);
   PrintProgress("entering %s\n", entry.name);
   entry.cursor = entry.text;
   entry.text_end = entry.text + length;
   entry.line = 1;
   current_script = &entry;
-}
-
-bool FinishScript(bool may_cross_lines) {
-  if (EndScript(may_cross_lines) == ScriptEnd::kInputUsedUp) return false;
-  return NextToken(may_cross_lines);
 }
 
 // Every owned text still held has a non-null pointer: a finished file's is

@@ -56,10 +56,6 @@ void PushScriptFile(const char* name);
 // for levels whose author is not trusted with the files beside them.
 void SetIncludesRefused(bool refused);
 
-// What NextToken returns once the current script has run out: false for the
-// text in memory, else the next token of the including script.
-bool FinishScript(bool may_cross_lines);
-
 // Releases any included files still open and returns every tokenizer variable
 // to its state at process start, includes allowed again. Only harnesses that
 // tokenize more than one text in one process need it.

@@ -1,18 +1,12 @@
-// Fuzz target: the whole korvex pipeline after argument checking, on an
-// arbitrary level file: loading, entity text, ownership, the reference check
-// and the map writer.
+// Fuzz target: a whole korvex run on an arbitrary level file, in every map
+// dialect: loading, entity text, ownership, the reference check and the map
+// writer.
 #include <cstddef>
 #include <cstdint>
 
-#include "entities/entity_table.h"
 #include "fuzz/fuzz_support.h"
-#include "korvex/brush_model.h"
-#include "korvex/decompiled_lumps.h"
 #include "korvex/korvex_run.h"
-#include "korvex/level_check.h"
-#include "korvex/map_file.h"
-#include "korvex/map_writer.h"
-#include "level/level_load.h"
+#include "korvex/map_dialect.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SilenceStandardOutput();
@@ -20,18 +14,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string input = WriteInputFile(data, size);
-  std::string output = ScratchFile("output.map");
-  RunOneInput(
-      [&] {
-        LoadBSPFile(input.c_str(), AfterLastLump::kSkip, kDecompiledLumps);
-        ParseEntityLump();
-        SetBrushModel();
-        CheckLevelReferences();
-        OpenMapFile(output.c_str());
-        WriteMap();
-        CloseMapFile();
-      },
-      ResetKorvexRun);
+  KorvexOptions options;
+  options.input = WriteInputFile(data, size);
+  options.output = ScratchFile("output.map");
+  for (const MapDialectName& dialect : kMapDialects) {
+    options.dialect = dialect.dialect;
+    RunOneInput([&] { DecompileLevel(options); }, ResetKorvexRun);
+  }
   return 0;
 }

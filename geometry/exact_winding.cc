@@ -31,6 +31,7 @@ int MajorAxis(const ExtendedVec3& normal) {
       axis = i;
     }
   }
+  // The same message as the stored square's (see winding.cc).
   if (axis < 0) FatalError("BaseWindingForPlane: no axis found");
   return axis;
 }

@@ -22,8 +22,8 @@ struct ExtendedPlane {
 // that normal. A normal of zero or of unbounded length is kept as it is.
 ExtendedPlane UnitPlaneMovedBy(const Vec3& normal, float distance, const Vec3& origin);
 
-// The first three corners of the square that BaseWindingForPlane builds on
+// The first three corners of the square that BaseSquareForPlane builds on
 // the same plane, in the same order, computed without rounding to float. The
-// major axis comes from the plane's normal as the stored winding takes it,
+// major axis comes from the plane's normal as the stored square takes it,
 // and a normal that is not a number anywhere ends the run the same way.
 void ExactBaseWindingPoints(const ExtendedPlane& plane, ExtendedVec3 (&points)[3]);

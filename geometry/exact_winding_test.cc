@@ -39,17 +39,16 @@ TEST(ExactBaseWindingPoints, LieOnTheUnitPlaneWhereTheFloatCornersLie) {
 
     Extended moved = (Extended(test.origin.x) * test.normal.x + Extended(test.origin.y) * test.normal.y) +
                      Extended(test.origin.z) * test.normal.z + test.distance;
-    Winding* stored = BaseWindingForPlane(test.normal, static_cast<float>(moved));
+    BaseSquare stored = BaseSquareForPlane(test.normal, static_cast<float>(moved));
     for (int p = 0; p < 3; ++p) {
       double on_plane = 0;
       for (int i = 0; i < 3; ++i) {
         double c = static_cast<double>(exact[p].v[i]);
         on_plane += c * static_cast<double>(plane.normal.v[i]);
-        EXPECT_NEAR(c, stored->points[p][i], 0.05) << "point " << p << " axis " << i;
+        EXPECT_NEAR(c, stored.corners[p][i], 0.05) << "point " << p << " axis " << i;
       }
       EXPECT_NEAR(on_plane, static_cast<double>(plane.distance), 1e-9) << "point " << p;
     }
-    FreeWinding(stored);
   }
 }
 

@@ -45,7 +45,8 @@ bool BrushBlockPipeline::WorthIt(int64_t block_count, int64_t side_count) {
   return block_count >= 2 * kBlocksPerChunk && side_count >= kSidesWorthHelpers && HelpersToUse() > 0;
 }
 
-BrushBlockPipeline::BrushBlockPipeline(int64_t block_count, FormatBlock format, int32_t helpers)
+BrushBlockPipeline::BrushBlockPipeline(int64_t block_count, FormatBlock format, int32_t helpers,
+                                       FloatingPointMode mode)
     : block_count_(block_count),
       chunk_count_((block_count + kBlocksPerChunk - 1) / kBlocksPerChunk),
       format_(std::move(format)) {
@@ -59,7 +60,6 @@ BrushBlockPipeline::BrushBlockPipeline(int64_t block_count, FormatBlock format, 
   mallopt(M_ARENA_MAX, 1);
 #endif
   if (wanted == 0) return;
-  FloatingPointMode mode = FloatingPointMode::OfThisThread();
   try {
     first_helper_ = std::thread([this, mode, wanted] { RunHelpers(mode, wanted); });
   } catch (const std::system_error&) {

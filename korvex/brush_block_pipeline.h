@@ -20,7 +20,8 @@ class BrushBlockPipeline {
   // Writes the block at a position of the map's sequence of blocks through
   // WriteMapText and returns a count that the writer sums (the sides the
   // dialect could not hold); writes nothing for a position that has no
-  // block. Runs on any thread, so it must only read shared state.
+  // block. Runs on any thread, under the contract written on DialectWriter
+  // (dialect_writer.h): it only reads shared state.
   using FormatBlock = std::function<int32_t(int64_t position)>;
 
   // The helper threads this machine gives a pipeline: one fewer than the
@@ -39,8 +40,12 @@ class BrushBlockPipeline {
   static constexpr int64_t kSidesWorthHelpers = 6144;
 
   // helpers: how many threads format ahead (fewer if the system refuses
-  // some); with none, the writer formats each chunk as it gets there.
-  BrushBlockPipeline(int64_t block_count, FormatBlock format, int32_t helpers = HelpersToUse());
+  // some); with none, the writer formats each chunk as it gets there. mode:
+  // the floating-point settings the helpers compute with, the writer's own
+  // unless a caller asks for others; every helper takes them before its
+  // first block, whatever settings the system started it with.
+  BrushBlockPipeline(int64_t block_count, FormatBlock format, int32_t helpers = HelpersToUse(),
+                     FloatingPointMode mode = FloatingPointMode::OfThisThread());
   ~BrushBlockPipeline();
   BrushBlockPipeline(const BrushBlockPipeline&) = delete;
   BrushBlockPipeline& operator=(const BrushBlockPipeline&) = delete;

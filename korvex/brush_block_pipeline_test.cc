@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <new>
 #include <string>
 #include <thread>
@@ -132,29 +133,50 @@ TEST(BrushBlockPipeline, TheWriterRedoesWhatFailedOnlyOnAHelper) {
 
 #if defined(__x86_64__) || defined(__i386__)
 // Extended-precision results depend on the x87 precision, which belongs to
-// each thread: helpers must compute as the writer does, even where the
-// writer runs at another precision than a new thread starts with. On Linux,
-// and under Wine, a new thread inherits its creator's setting, so only a
-// system that starts threads afresh (Windows) can fail this.
-TEST(BrushBlockPipeline, HelpersComputeAtTheWritersPrecision) {
-  auto format = [](int64_t) {
+// each thread, and some systems start a thread at 53 bits whatever its
+// creator runs at. Here the helpers are asked for 53 bits while the thread
+// that starts them runs at 64, so a helper that computed with the settings it
+// inherited, rather than those it was given, shows on every system.
+TEST(BrushBlockPipeline, HelpersComputeWithTheSettingsTheyAreGiven) {
+  unsigned short writers;
+  __asm__ volatile("fnstcw %0" : "=m"(writers));
+  unsigned short at_53_bits = static_cast<unsigned short>((writers & ~0x300) | 0x200);
+  unsigned short at_64_bits = static_cast<unsigned short>(writers | 0x300);
+  __asm__ volatile("fldcw %0" : : "m"(at_53_bits));
+  FloatingPointMode given = FloatingPointMode::OfThisThread();
+  __asm__ volatile("fldcw %0" : : "m"(at_64_bits));
+
+  const std::thread::id writer = std::this_thread::get_id();
+  auto format = [writer](int64_t) {
     volatile long double tiny = 0x1p-60L;
     long double kept = (1.0L + tiny) - 1.0L;
-    WriteMapText(kept == tiny ? "64\n" : "53\n", 3);
+    bool on_writer = std::this_thread::get_id() == writer;
+    // The writer waits a little over each block it formats, so the helpers
+    // take most chunks.
+    if (on_writer) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::string line = std::string(on_writer ? "W" : "H") + (kept == tiny ? "64\n" : "53\n");
+    WriteMapText(line.data(), line.size());
     return 0;
   };
-  unsigned short saved;
-  __asm__ volatile("fnstcw %0" : "=m"(saved));
-  for (unsigned short precision_bits : {0x300, 0x200}) {  // 64-bit, then 53-bit mantissas
-    unsigned short control = static_cast<unsigned short>((saved & ~0x300) | precision_bits);
-    __asm__ volatile("fldcw %0" : : "m"(control));
-    TakenBlocks taken = RunPipeline(1000, 3, 1, format);
-    __asm__ volatile("fldcw %0" : : "m"(saved));
-    std::string line = precision_bits == 0x300 ? "64\n" : "53\n";
-    std::string expected;
-    for (int i = 0; i < 1000; ++i) expected += line;
-    EXPECT_EQ(taken.text, expected) << "precision bits " << precision_bits;
+  std::string text = TextWrittenTo(map_file, [&] {
+    BrushBlockPipeline pipeline(2000, format, 3, given);
+    for (int64_t p = 0; p < 2000; ++p) pipeline.WriteBlock(p);
+  });
+  __asm__ volatile("fldcw %0" : : "m"(writers));
+
+  int helper_blocks = 0;
+  size_t lines = 0;
+  for (size_t at = 0; at < text.size(); at += 4, ++lines) {
+    std::string line = text.substr(at, 4);
+    if (line[0] == 'H') {
+      ++helper_blocks;
+      EXPECT_EQ(line, "H53\n") << "block " << lines;
+    } else {
+      EXPECT_EQ(line, "W64\n") << "block " << lines;
+    }
   }
+  EXPECT_EQ(lines, 2000u);
+  EXPECT_GT(helper_blocks, 0);
 }
 #endif
 

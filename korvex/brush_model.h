@@ -7,17 +7,13 @@
 
 #include "level/level_tables.h"
 
-extern std::array<int32_t, MAX_MAP_BRUSHES> brush_model;
-extern int32_t current_model;
+// The model number of every brush, by brush index. A brush that no model's
+// tree reaches keeps 0 and is written with the world.
+struct BrushOwnership {
+  std::array<int32_t, MAX_MAP_BRUSHES> brush_model{};
+};
 
-// Walks every model's tree in model order; the last model to reach a brush
-// owns it. Bad references and cycles end the run with a message.
-void SetBrushModel();
-
-// Returns brush_model, current_model and the walks' own marks to their state
-// at process start, for a process that decompiles more than one level.
-void ResetBrushOwnership();
-
-// Marks the brushes under one node or leaf reference (a negative reference v
-// names leaf -1 - v) as belonging to current_model.
-void MarkNodeBrushes(int32_t reference);
+// Walks every model's tree in model order, depth first, child 0 before
+// child 1; the last model to reach a brush owns it. Bad references and
+// cycles end the run with a message.
+void SetBrushModel(BrushOwnership& ownership);

@@ -11,9 +11,12 @@ namespace {
 
 
 // Builds the ownership inputs straight into the level tables.
-class BrushOwnership : public testing::Test {
+class BrushOwnershipTest : public testing::Test {
  protected:
-  void SetUp() override { ResetKorvexRun(); }
+  void SetUp() override {
+    ResetKorvexRun();
+    ownership = {};
+  }
   static int AddLeaf(std::initializer_list<uint16_t> brush_numbers) {
     LevelLeaf& leaf = leafs[num_leafs];
     leaf.first_leaf_brush = static_cast<uint16_t>(num_leaf_brushes);
@@ -27,12 +30,14 @@ class BrushOwnership : public testing::Test {
     return num_nodes++;
   }
   static void AddModel(int32_t root) { models[num_models++].root_node = root; }
-  static std::string Walk() {
-    return StdoutOf(SetBrushModel);
+  std::string Walk() {
+    return StdoutOf([this] { SetBrushModel(ownership); });
   }
+  ::BrushOwnership ownership;
+  const std::array<int32_t, MAX_MAP_BRUSHES>& brush_model = ownership.brush_model;
 };
 
-TEST_F(BrushOwnership, LaterModelsTakeBrushesFromTheWorldSilently) {
+TEST_F(BrushOwnershipTest, LaterModelsTakeBrushesFromTheWorldSilently) {
   num_brushes = 20;
   AddModel(AddNode(LeafReference(AddLeaf({0, 1, 17})), LeafReference(AddLeaf({2}))));
   for (int m = 1; m <= 3; ++m) AddModel(LeafReference(AddLeaf({})));
@@ -43,7 +48,7 @@ TEST_F(BrushOwnership, LaterModelsTakeBrushesFromTheWorldSilently) {
   EXPECT_EQ(brush_model[2], 0);
 }
 
-TEST_F(BrushOwnership, TwoNonWorldModelsWarnOnceAndTheLaterWins) {
+TEST_F(BrushOwnershipTest, TwoNonWorldModelsWarnOnceAndTheLaterWins) {
   num_brushes = 20;
   AddModel(LeafReference(AddLeaf({})));
   AddModel(LeafReference(AddLeaf({})));
@@ -56,7 +61,7 @@ TEST_F(BrushOwnership, TwoNonWorldModelsWarnOnceAndTheLaterWins) {
   EXPECT_EQ(brush_model[3], 5);
 }
 
-TEST_F(BrushOwnership, WalksDepthFirstWithChildZeroFirst) {
+TEST_F(BrushOwnershipTest, WalksDepthFirstWithChildZeroFirst) {
   AddModel(LeafReference(AddLeaf({})));
   AddModel(LeafReference(AddLeaf({4, 5, 6})));
   int inner = AddNode(LeafReference(AddLeaf({5})), LeafReference(AddLeaf({6})));
@@ -69,7 +74,7 @@ TEST_F(BrushOwnership, WalksDepthFirstWithChildZeroFirst) {
 
 // Leafs are marked once per walk; a later model walking the same tree must
 // still find and claim every brush.
-TEST_F(BrushOwnership, ModelsSharingATreeEachWalkItsLeafs) {
+TEST_F(BrushOwnershipTest, ModelsSharingATreeEachWalkItsLeafs) {
   num_brushes = 10;
   int shared = AddLeaf({5, 6});
   int inner = AddNode(LeafReference(shared), LeafReference(shared));
@@ -87,7 +92,7 @@ TEST_F(BrushOwnership, ModelsSharingATreeEachWalkItsLeafs) {
   EXPECT_EQ(brush_model[6], 3);
 }
 
-TEST_F(BrushOwnership, AnEmptyLeafBrushRangeIsAcceptedAtAnyFirstIndex) {
+TEST_F(BrushOwnershipTest, AnEmptyLeafBrushRangeIsAcceptedAtAnyFirstIndex) {
   num_brushes = 4;
   AddLeaf({2});
   for (uint16_t first : {uint16_t{1}, uint16_t{2}, uint16_t{65535}}) {
@@ -100,14 +105,14 @@ TEST_F(BrushOwnership, AnEmptyLeafBrushRangeIsAcceptedAtAnyFirstIndex) {
   EXPECT_EQ(brush_model[2], 3);
 }
 
-TEST_F(BrushOwnership, NoModelsLeaveEveryBrushWithTheWorld) {
+TEST_F(BrushOwnershipTest, NoModelsLeaveEveryBrushWithTheWorld) {
   num_brushes = 3;
   AddLeaf({1, 2});
   EXPECT_EQ(Walk(), "");
   EXPECT_EQ(brush_model[1], 0);
 }
 
-TEST_F(BrushOwnership, AChainAsDeepAsTheNodeTableIsWalked) {
+TEST_F(BrushOwnershipTest, AChainAsDeepAsTheNodeTableIsWalked) {
   int leaf = AddLeaf({7});
   for (int i = 0; i < MAX_MAP_NODES; ++i) {
     int32_t next = i + 1 < MAX_MAP_NODES ? i + 1 : LeafReference(leaf);
@@ -125,7 +130,7 @@ struct BadTree {
   const char* message;
 };
 
-TEST_F(BrushOwnership, RefusesReferencesOutsideTheTablesAndCycles) {
+TEST_F(BrushOwnershipTest, RefusesReferencesOutsideTheTablesAndCycles) {
   const BadTree cases[] = {
       {"node past the table",
        [] {
@@ -158,7 +163,7 @@ TEST_F(BrushOwnership, RefusesReferencesOutsideTheTablesAndCycles) {
     SCOPED_TRACE(test.name);
     SetUp();
     test.build();
-    EXPECT_EQ(StdoutOfStop([] { SetBrushModel(); }), Framed(test.message));
+    EXPECT_EQ(StdoutOfStop([this] { SetBrushModel(ownership); }), Framed(test.message));
   }
 }
 

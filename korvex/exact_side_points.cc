@@ -42,9 +42,3 @@ void AppendExactSidePoints(MapLine& line, const ExactSidePoints& side) {
     line.Text(") ", 2);
   }
 }
-
-void WriteExactSidePoints(const ExactSidePoints& side) {
-  MapLine line;
-  AppendExactSidePoints(line, side);
-  line.WriteToMap();
-}

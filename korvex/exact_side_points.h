@@ -22,8 +22,6 @@ ExactSidePoints ExactSidePointsOf(const LevelPlane* plane, const Vec3* origin);
 // much to two base axes, only this says which base the compiler takes.
 void CompilerNormalOf(const ExactSidePoints& side, double (&normal)[3]);
 
-// Writes "( x y z ) " three times to map_file, each coordinate the shortest
-// decimal that reads back as its double; no line end.
-void WriteExactSidePoints(const ExactSidePoints& side);
-// The same text, appended to a side line being built.
+// Appends "( x y z ) " three times to a side line being built, each
+// coordinate the shortest decimal that reads back as its double; no line end.
 void AppendExactSidePoints(MapLine& line, const ExactSidePoints& side);

@@ -1,23 +1,111 @@
 #include "korvex/korvex_run.h"
 
+#include "common/fatal_error.h"
 #include "common/message_stream.h"
+#include "common/native_path.h"
+#include "common/program_version.h"
+#include "common/standard_output.h"
 #include "entities/entity_table.h"
 #include "entities/script_tokenizer.h"
-#include "geometry/winding.h"
 #include "korvex/brush_model.h"
+#include "korvex/decompiled_lumps.h"
+#include "korvex/dialect_writer.h"
+#include "korvex/level_check.h"
 #include "korvex/map_file.h"
 #include "korvex/map_writer.h"
-#include "korvex/valve220_texture.h"
+#include "level/level_load.h"
 #include "level/level_tables.h"
+
+namespace {
+
+constexpr char kBanner[] =
+    "korvex - .bsp to .map decompiler version " PROGRAM_VERSION "\n"
+    "\n"
+    "Rebuilds the entities and brushes of a compiled level as map source.\n"
+    "Written by the korvex developers; free to use and share.\n"
+    "\n";
+
+bool IsOwnInput(const std::string& input, const std::string& output) {
+  if (IsStandardOutputName(output.c_str())) return IsStandardOutputFile(input.c_str());
+  return AreSameFile(input.c_str(), output.c_str());
+}
+
+// Both refusals come before anything is read or written. Standard output sent
+// to the input (">> level.bsp") counts as writing over it.
+void RefuseUnusableFiles(const std::string& input, const std::string& output) {
+  if (IsStandardOutputName(input.c_str())) {
+    FatalError("refusing to read the level from standard input: a level is read whole from a file, so name it");
+  }
+  if (IsOwnInput(input, output)) {
+    const std::string& named = IsStandardOutputName(output.c_str()) ? input : output;
+    FatalError("refusing to write the map over its own input %s", named.c_str());
+  }
+}
+
+// What one run decides beside the process-wide tables. Its end, at the end
+// of the run or on the way out of a stop, releases all of it.
+class KorvexRun {
+ public:
+  explicit KorvexRun(const KorvexOptions& options) : options_(options), dialect_(MakeDialectWriter(options.dialect)) {}
+  ~KorvexRun() {
+    // A stop closed the map file and removed it before unwinding reached here.
+    if (map_open_) ForgetMapFile();
+  }
+  KorvexRun(const KorvexRun&) = delete;
+  KorvexRun& operator=(const KorvexRun&) = delete;
+
+  void Run() {
+    PrintProgress("--- LoadBSPFile ---\n");
+    LoadBSPFile(options_.input.c_str(), AfterLastLump::kSkip, kDecompiledLumps);
+    Done(KorvexPhase::kLoadLevel);
+    ParseEntityLump();
+    Done(KorvexPhase::kParseEntities);
+
+    PrintProgress("--- SetBrushModel ---\n");
+    SetBrushModel(ownership_);
+    Done(KorvexPhase::kBrushOwnership);
+    CheckLevelReferences();
+    Done(KorvexPhase::kCheckReferences);
+
+    // Created only now, so a level that fails to load or check leaves an
+    // existing map file as it was.
+    OpenMapFile(options_.output.c_str());
+    map_open_ = true;
+    WriteMap(ownership_, *dialect_);
+    PrintProgress("\n");
+    map_open_ = false;
+    CloseMapFile();
+    Done(KorvexPhase::kWriteMap);
+  }
+
+ private:
+  void Done(KorvexPhase phase) const {
+    if (options_.after_phase) options_.after_phase(phase);
+  }
+
+  const KorvexOptions& options_;
+  BrushOwnership ownership_;
+  std::unique_ptr<DialectWriter> dialect_;
+  bool map_open_ = false;
+};
+
+}  // namespace
+
+const char* KorvexBanner() { return kBanner; }
+
+void DecompileLevel(const KorvexOptions& options) {
+  SetQuiet(options.quiet);
+  if (IsStandardOutputName(options.output.c_str())) SendMessagesToStandardError();
+  SetIncludesRefused(options.refuse_includes);
+  PrintProgress("%s", kBanner);
+  RefuseUnusableFiles(options.input, options.output);
+  KorvexRun(options).Run();
+}
 
 void ResetKorvexRun() {
   ClearLevelTables();
   ClearEntityTable();
   ResetScriptTokenizer();
-  ResetBrushOwnership();
-  ResetMapWriter();
-  ReleaseValve220RecordTexts();
-  ReleaseLiveWindings();
   ForgetMapFile();
   ResetMessageStream();
 }

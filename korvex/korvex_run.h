@@ -1,9 +1,40 @@
-// Everything one korvex run leaves in the process, returned to its state at
-// process start in one call, for harnesses and tests that decompile many
-// levels in one process.
+// One korvex run: the decompiler's phases in order, from the level file to
+// the finished map, for the program, its fuzz target and the tests alike.
+// What a run decides (brush ownership, the dialect's tables, the map plan,
+// the open map file) lives only as long as the run; the level tables and the
+// entity table are the process's and are reset in one call.
 #pragma once
 
-// Clears the level tables, the entity table, the tokenizer, brush ownership,
-// the map writer and the windings, releasing what a stopped run still held,
-// and shows messages on standard output again.
+#include <functional>
+#include <string>
+
+#include "korvex/map_dialect.h"
+
+// The banner every run prints first, which the help text shows too.
+const char* KorvexBanner();
+
+// The phases of a run, in their order.
+enum class KorvexPhase { kLoadLevel, kParseEntities, kBrushOwnership, kCheckReferences, kWriteMap };
+
+struct KorvexOptions {
+  std::string input;   // the level file
+  std::string output;  // the map file, or "-" for standard output
+  MapDialect dialect = kDefaultMapDialect;
+  bool quiet = false;            // print only warnings and errors
+  bool refuse_includes = false;  // every $include in the entity text stops the run
+  // Called after each phase that ends without a stop, for harnesses that
+  // measure what each phase did.
+  std::function<void(KorvexPhase)> after_phase;
+};
+
+// Decompiles options.input into options.output: the banner, the refusals of
+// unusable file names, then load, entity text, ownership, reference check
+// and map. A fatal stop ends it through FatalError; the map file is then
+// left as it was before the run.
+void DecompileLevel(const KorvexOptions& options);
+
+// Returns the process-wide tables a run fills (the level tables, the entity
+// table, the tokenizer, the message settings) to their state at process
+// start, releasing what a stopped run still held, for processes that
+// decompile many levels.
 void ResetKorvexRun();

@@ -7,12 +7,7 @@
 
 #include "common/message_stream.h"
 #include "common/tracked_memory.h"
-#include "entities/entity_table.h"
-#include "geometry/winding.h"
-#include "korvex/brush_model.h"
-#include "korvex/map_file.h"
-#include "korvex/map_writer.h"
-#include "level/level_load.h"
+#include "korvex/map_plan.h"
 #include "testing/captured_output.h"
 #include "testing/file_bytes.h"
 #include "testing/level_builder.h"
@@ -26,19 +21,30 @@ struct Decompiled {
   std::string map;
 };
 
-// korvex's phases on level in this process, the map captured in memory.
-Decompiled Decompile(const TestLevel& level, MapFormat format = MapFormat::kClassic) {
+KorvexOptions OptionsFor(const ScratchDir& scratch, const TestLevel& level, MapDialect dialect) {
+  KorvexOptions options;
+  options.input = scratch.Path("level.bsp");
+  options.output = scratch.Path("level.map");
+  options.dialect = dialect;
+  WriteFileBytes(options.input, BuildLevelFile(level));
+  return options;
+}
+
+// A korvex run on level in this process.
+Decompiled Decompile(const TestLevel& level, MapDialect dialect = MapDialect::kClassic) {
   ScratchDir scratch;
-  std::string path = scratch.Path("level.bsp");
-  WriteFileBytes(path, BuildLevelFile(level));
+  KorvexOptions options = OptionsFor(scratch, level, dialect);
   Decompiled result;
-  result.printed = StdoutOf([&] {
-    LoadBSPFile(path.c_str(), AfterLastLump::kSkip);
-    ParseEntityLump();
-    SetBrushModel();
-    result.map = TextWrittenTo(map_file, [&] { WriteMap(format); });
-  });
+  result.printed = StdoutOf([&] { DecompileLevel(options); });
+  result.map = ReadFileText(options.output);
   return result;
+}
+
+// What a run on level that stops prints.
+std::string StopOf(const TestLevel& level, MapDialect dialect = MapDialect::kClassic) {
+  ScratchDir scratch;
+  KorvexOptions options = OptionsFor(scratch, level, dialect);
+  return StdoutOfStop([&] { DecompileLevel(options); });
 }
 
 struct LeftoverCase {
@@ -46,14 +52,28 @@ struct LeftoverCase {
   std::function<void()> leave_behind;
 };
 
+// The sample level with one area-portal brush more than the writer's list
+// holds, so that a run stops inside the writer, once the map file is open
+// and the dialect has made its tables.
+TestLevel TooManyPortalBrushes() {
+  TestLevel level = SampleLevel();
+  for (int i = 0; i <= MAX_PORTAL_BRUSHES; ++i) level.brushes.push_back({0, 0, PORTAL_CONTENTS_BIT});
+  return level;
+}
+
 const LeftoverCase kLeftovers[] = {
-    {"a valve220 map, whose record texts stay for the run", [] { Decompile(SampleLevel(), MapFormat::kValve220); }},
-    {"a winding never released", [] { BaseWindingForPlane({0, 0, 1}, 64); }},
+    {"a valve220 map", [] { Decompile(SampleLevel(), MapDialect::kValve220); }},
     {"a run stopped inside the writer",
      [] {
+       for (const MapDialectName& dialect : kMapDialects) {
+         std::string printed = StopOf(TooManyPortalBrushes(), dialect.dialect);
+         EXPECT_NE(printed.find("WriteMap: more than 1024 areaportal brushes"), std::string::npos) << printed.substr(printed.size() > 300 ? printed.size() - 300 : 0);
+       }
+     }},
+    {"a run stopped before the map", [] {
        TestLevel level = SampleLevel();
        level.brushsides[7].texinfo = 99;
-       StdoutOfStop([&] { Decompile(level); });
+       EXPECT_NE(StopOf(level).find("CheckLevelReferences: "), std::string::npos);
      }},
     {"quiet, with messages on standard error",
      [] {

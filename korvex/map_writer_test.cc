@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "entities/entity_table.h"
@@ -10,7 +11,6 @@
 #include "korvex/korvex_run.h"
 #include "korvex/level_check.h"
 #include "korvex/map_file.h"
-#include "level/level_load.h"
 #include "testing/captured_output.h"
 #include "testing/expected_output.h"
 #include "testing/file_bytes.h"
@@ -20,17 +20,26 @@
 
 namespace {
 
-// Loads level as korvex does up to the map writer, with no reference check.
-void LoadUpToTheWriter(const TestLevel& level) {
-  ScratchDir scratch;
-  std::string path = scratch.Path("level.bsp");
-  WriteFileBytes(path, BuildLevelFile(level));
+// The writer's inputs for level, straight into the tables: the records, the
+// entity table and the ownership, with no reference check.
+BrushOwnership WriterInputs(const TestLevel& level) {
   ResetKorvexRun();
+  LoadIntoTables(level);
+  BrushOwnership ownership;
   StdoutOf([&] {
-    LoadBSPFile(path.c_str(), AfterLastLump::kSkip);
     ParseEntityLump();
-    SetBrushModel();
+    SetBrushModel(ownership);
   });
+  return ownership;
+}
+
+// What WriteMap writes to the map and prints, in dialect.
+std::string MapOf(const BrushOwnership& ownership, MapDialect dialect, std::string* printed = nullptr) {
+  std::unique_ptr<DialectWriter> writer = MakeDialectWriter(dialect);
+  std::string map;
+  std::string output = StdoutOf([&] { map = TextWrittenTo(map_file, [&] { WriteMap(ownership, *writer); }); });
+  if (printed != nullptr) *printed = output;
+  return map;
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {
@@ -40,30 +49,30 @@ bool EndsWith(const std::string& text, const std::string& end) {
 struct BadReferenceCase {
   const char* name;
   std::function<void(TestLevel&)> damage;
-  MapFormat format;
+  MapDialect dialect;
   const char* message;  // after the frame
 };
 
 // The sample level has 96 planes, 6 texinfo records and 96 brush sides; its
 // first brush is sides 0 to 5, the second 6 to 11.
 const BadReferenceCase kBadReferences[] = {
-    {"texinfo past the records, classic", [](TestLevel& l) { l.brushsides[3].texinfo = 6; }, MapFormat::kClassic,
+    {"texinfo past the records, classic", [](TestLevel& l) { l.brushsides[3].texinfo = 6; }, MapDialect::kClassic,
      "WriteSideTexture: texinfo 6 is outside the level's 6 texinfo records"},
-    {"texinfo past the records, standard", [](TestLevel& l) { l.brushsides[3].texinfo = 6; }, MapFormat::kStandard,
+    {"texinfo past the records, standard", [](TestLevel& l) { l.brushsides[3].texinfo = 6; }, MapDialect::kStandard,
      "WriteStandardSideTexture: texinfo 6 is outside the level's 6 texinfo records"},
-    {"texinfo past the records, valve220", [](TestLevel& l) { l.brushsides[3].texinfo = 6; }, MapFormat::kValve220,
+    {"texinfo past the records, valve220", [](TestLevel& l) { l.brushsides[3].texinfo = 6; }, MapDialect::kValve220,
      "WriteValve220SideTexture: texinfo 6 is outside the level's 6 texinfo records"},
-    {"texinfo past the table", [](TestLevel& l) { l.brushsides[0].texinfo = 32767; }, MapFormat::kClassic,
+    {"texinfo past the table", [](TestLevel& l) { l.brushsides[0].texinfo = 32767; }, MapDialect::kClassic,
      "WriteSideTexture: texinfo 32767 is outside the level's 6 texinfo records"},
-    {"negative texinfo other than none", [](TestLevel& l) { l.brushsides[5].texinfo = -2; }, MapFormat::kValve220,
+    {"negative texinfo other than none", [](TestLevel& l) { l.brushsides[5].texinfo = -2; }, MapDialect::kValve220,
      "WriteValve220SideTexture: texinfo -2 is outside the level's 6 texinfo records"},
-    {"plane past the planes", [](TestLevel& l) { l.brushsides[2].plane_index = 96; }, MapFormat::kClassic,
+    {"plane past the planes", [](TestLevel& l) { l.brushsides[2].plane_index = 96; }, MapDialect::kClassic,
      "WriteMap: plane 96 is outside the level's 96 planes"},
-    {"plane past the table", [](TestLevel& l) { l.brushsides[2].plane_index = 65535; }, MapFormat::kStandard,
+    {"plane past the table", [](TestLevel& l) { l.brushsides[2].plane_index = 65535; }, MapDialect::kStandard,
      "WriteMap: plane 65535 is outside the level's 96 planes"},
-    {"side range past the sides", [](TestLevel& l) { l.brushes[1].first_side = 94; }, MapFormat::kClassic,
+    {"side range past the sides", [](TestLevel& l) { l.brushes[1].first_side = 94; }, MapDialect::kClassic,
      "WriteMap: brush side 96 is outside the level's 96 brush sides"},
-    {"side range before the sides", [](TestLevel& l) { l.brushes[1].first_side = -1; }, MapFormat::kValve220,
+    {"side range before the sides", [](TestLevel& l) { l.brushes[1].first_side = -1; }, MapDialect::kValve220,
      "WriteMap: brush side -1 is outside the level's 96 brush sides"},
 };
 
@@ -74,11 +83,13 @@ TEST(WriteMap, ABadReferenceStopsTheWriterEvenWithoutTheUpFrontCheck) {
     SCOPED_TRACE(test.name);
     TestLevel level = SampleLevel();
     test.damage(level);
-    LoadUpToTheWriter(level);
+    BrushOwnership ownership = WriterInputs(level);
     EXPECT_NE(StdoutOfStop(CheckLevelReferences).find(std::string(kErrorFrame) + "CheckLevelReferences: "),
               std::string::npos);
 
-    std::string printed = StdoutOfStop([&] { TextWrittenTo(map_file, [&] { WriteMap(test.format); }); });
+    std::unique_ptr<DialectWriter> writer = MakeDialectWriter(test.dialect);
+    std::string printed =
+        StdoutOfStop([&] { TextWrittenTo(map_file, [&] { WriteMap(ownership, *writer); }); });
     EXPECT_TRUE(EndsWith(printed, std::string(kErrorFrame) + test.message + "\n")) << printed;
   }
   ResetKorvexRun();
@@ -88,13 +99,13 @@ TEST(WriteMap, ABadReferenceStopsTheWriterEvenWithoutTheUpFrontCheck) {
 // written in the same process hands the area-portal brush to the same entity
 // and prints the same lines.
 TEST(WriteMap, ASecondMapInOneProcessComesOutTheSame) {
-  for (MapFormat format : {MapFormat::kClassic, MapFormat::kStandard, MapFormat::kValve220}) {
-    SCOPED_TRACE(static_cast<int>(format));
-    LoadUpToTheWriter(SampleLevel());
-    std::string first_map;
-    std::string first_output = StdoutOf([&] { first_map = TextWrittenTo(map_file, [&] { WriteMap(format); }); });
-    std::string second_map;
-    std::string second_output = StdoutOf([&] { second_map = TextWrittenTo(map_file, [&] { WriteMap(format); }); });
+  for (const MapDialectName& dialect : kMapDialects) {
+    SCOPED_TRACE(dialect.name);
+    BrushOwnership ownership = WriterInputs(SampleLevel());
+    std::string first_output;
+    std::string first_map = MapOf(ownership, dialect.dialect, &first_output);
+    std::string second_output;
+    std::string second_map = MapOf(ownership, dialect.dialect, &second_output);
     EXPECT_EQ(second_output, first_output);
     EXPECT_EQ(second_map, first_map);
     EXPECT_EQ(first_output.find("Warning: areaportal"), std::string::npos) << first_output;

@@ -22,7 +22,7 @@ class PlanePointsCache {
   // for it (the map is then written without the cache).
   bool Prepare();
 
-  // Appends "(%g %g %g) " three times for plane_index, as WriteSidePoints
+  // Appends "(%g %g %g) " three times for plane_index, as AppendSidePoints
   // writes them for an entity without an origin.
   void AppendPoints(MapLine& line, int32_t plane_index, const LevelPlane* plane);
 

@@ -37,9 +37,3 @@ void AppendSidePoints(MapLine& line, const LevelPlane* plane, const Vec3* origin
     line.Text(") ", 2);
   }
 }
-
-void WriteSidePoints(const LevelPlane* plane, const Vec3* origin) {
-  MapLine line;
-  AppendSidePoints(line, plane, origin);
-  line.WriteToMap();
-}

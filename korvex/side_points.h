@@ -18,8 +18,7 @@ inline constexpr double SNAP_EPSILON = 0.01;
 // integer part and is returned as it is.
 float SnapCoordinate(float coordinate);
 
-// Writes "(%g %g %g) " three times to map_file, for the first three corners
-// of the base square of plane moved by origin; no line end.
-void WriteSidePoints(const LevelPlane* plane, const Vec3* origin);
-// The same text, appended to a side line being built.
+// Appends "(%g %g %g) " three times to a side line being built, for the
+// first three corners of the base square of plane moved by origin; no line
+// end. The side's points part of the classic dialect.
 void AppendSidePoints(MapLine& line, const LevelPlane* plane, const Vec3* origin);

@@ -5,13 +5,14 @@
 #include <cmath>
 #include <limits>
 
-#include "korvex/map_file.h"
-#include "testing/captured_output.h"
+#include "korvex/map_line.h"
 
 namespace {
 
 std::string PointsOf(const LevelPlane& plane, const Vec3& origin) {
-  return TextWrittenTo(map_file, [&] { WriteSidePoints(&plane, &origin); });
+  MapLine line;
+  AppendSidePoints(line, &plane, &origin);
+  return std::string(line.data(), line.size());
 }
 
 struct PointsCase {
@@ -20,7 +21,7 @@ struct PointsCase {
   const char* expected;
 };
 
-TEST(WriteSidePoints, WritesTheFirstThreeCornersOfTheMovedPlane) {
+TEST(AppendSidePoints, WritesTheFirstThreeCornersOfTheMovedPlane) {
   const PointsCase cases[] = {
       {{{1, 0, 0}, 16, 0}, {0, 0, 0}, "(16 -8192 8192) (16 8192 8192) (16 8192 -8192) "},
       {{{-1, 0, 0}, 16, 0}, {0, 0, 0}, "(-16 8192 8192) (-16 -8192 8192) (-16 -8192 -8192) "},

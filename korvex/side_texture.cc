@@ -108,6 +108,8 @@ SideFieldsCache::Fields* SideFieldsCache::Find(int32_t record, int axis_entry) {
   return record >= 0 && slot < fields_.size() ? &fields_[slot] : nullptr;
 }
 
+// The messages name WriteSideTexture, the name this part of the side line
+// had when it was written by one call; scripts that read the messages know it.
 void AppendSideTexture(MapLine& line, int32_t texinfo_index, int32_t contents, int32_t plane_index,
                        SideFieldsCache* cache) {
   const LevelTexInfo& projection = SideTexinfoAt(texinfo_index, "WriteSideTexture");
@@ -122,10 +124,4 @@ void AppendSideTexture(MapLine& line, int32_t texinfo_index, int32_t contents, i
   }
   AppendSurfaceFields(line, contents, projection);
   line.Char('\n');
-}
-
-void WriteSideTexture(int32_t texinfo_index, int32_t contents, int32_t plane_index) {
-  MapLine line;
-  AppendSideTexture(line, texinfo_index, contents, plane_index);
-  line.WriteToMap();
 }

@@ -8,9 +8,10 @@
 
 class MapLine;
 
-// Writes the texture part of a side line to map_file and ends the line.
-// texinfo_index -1 takes every value from the first projection record. An
-// index outside the level's tables ends the run naming this function.
+// The texture part of a side line, line end included, is appended by
+// AppendSideTexture below. texinfo_index -1 takes every value from the first
+// projection record. An index outside the level's tables ends the run with a
+// message that names WriteSideTexture.
 //
 // A projection row of zero length, or with a component that is not a finite
 // number, has no scale or angle of its own. Such a row is written with scale
@@ -18,7 +19,6 @@ class MapLine;
 // the angle were 0. The same angle of 0 stands in when an s row is so short
 // that the reciprocal of its length overflows a float and its direction is
 // lost. No side line ever holds "inf" or "nan" for a rotation or a scale.
-void WriteSideTexture(int32_t texinfo_index, int32_t contents, int32_t plane_index);
 // The rotation and scales of a side depend only on its projection record and
 // on which of the six base-axis pairs its plane takes, and a level names each
 // record from many sides: this keeps them once recovered. For one thread.
@@ -41,7 +41,7 @@ class SideFieldsCache {
   std::vector<Fields> fields_;  // record * 6 + axis entry
 };
 
-// The same text, appended to a side line being built; with a cache, the
-// fields come from it where they are known, and are kept there where not.
+// With a cache, the fields come from it where they are known, and are kept
+// there where not.
 void AppendSideTexture(MapLine& line, int32_t texinfo_index, int32_t contents, int32_t plane_index,
                        SideFieldsCache* cache = nullptr);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "korvex/map_file.h"
 #include "korvex/map_line.h"
 #include "korvex/texture_axes.h"
 #include "level/level_tables.h"
@@ -28,6 +27,12 @@ struct TextureCase {
   const char* expected;
 };
 
+std::string TextureText(int32_t texinfo_index, int32_t contents, int32_t plane_index) {
+  MapLine line;
+  AppendSideTexture(line, texinfo_index, contents, plane_index);
+  return std::string(line.data(), line.size());
+}
+
 // Record slot 0 is what texinfo -1 reads; the decoy fills the slot that the
 // side does not name, so a line that shows it read the wrong record.
 std::string TextureLineOf(const TextureCase& test) {
@@ -38,7 +43,7 @@ std::string TextureLineOf(const TextureCase& test) {
   level.AddPlane({0, 0, 1}, 0);
   level.AddPlane(test.normal, 128);
   LoadIntoTables(level);
-  return TextWrittenTo(map_file, [&] { WriteSideTexture(test.texinfo_index, test.contents, 1); });
+  return TextureText(test.texinfo_index, test.contents, 1);
 }
 
 constexpr Vec3 kFloor = {0, 0, 1};
@@ -121,7 +126,7 @@ TEST(WriteSideTexture, ALevelWithoutProjectionsReadsTheZeroFirstRecord) {
   TestLevel level;
   level.AddPlane({0, 0, 1}, 0);
   LoadIntoTables(level);
-  EXPECT_EQ(TextWrittenTo(map_file, [] { WriteSideTexture(-1, 1, 0); }), " 0 0 0 1 1\n");
+  EXPECT_EQ(TextureText(-1, 1, 0), " 0 0 0 1 1\n");
 }
 
 struct AxesCase {

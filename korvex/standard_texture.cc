@@ -107,6 +107,8 @@ StandardFields RecoverStandardFields(const LevelTexInfo& projection, const doubl
 
 bool AppendStandardSideTexture(MapLine& line, int32_t texinfo_index, int32_t contents,
                                const double (&face_normal)[3], const Vec3& origin) {
+  // The name in the message is the one this writer had when the text of a
+  // side was written by one call; scripts that read the messages know it.
   const LevelTexInfo& projection = SideTexinfoAt(texinfo_index, "WriteStandardSideTexture");
   StandardFields fields = RecoverStandardFields(projection, face_normal, origin);
   AppendTextureName(line, projection);
@@ -125,14 +127,6 @@ bool AppendStandardSideTexture(MapLine& line, int32_t texinfo_index, int32_t con
   return fields.held;
 }
 
-bool WriteStandardSideTexture(int32_t texinfo_index, int32_t contents, const double (&face_normal)[3],
-                              const Vec3& origin) {
-  MapLine line;
-  bool held = AppendStandardSideTexture(line, texinfo_index, contents, face_normal, origin);
-  line.WriteToMap();
-  return held;
-}
-
 // 16777216 is the origin contents, so that a compiler knows the brush
 // without the texture files.
-void WriteStandardOriginTexture() { WriteMapLiteral("e1u1/origin 0 0 0 1 1 16777216 0 0\n"); }
+void AppendStandardOriginTexture(MapLine& line) { line.Text("e1u1/origin 0 0 0 1 1 16777216 0 0\n", 35); }

@@ -30,15 +30,11 @@ struct StandardFields {
 StandardFields RecoverStandardFields(const LevelTexInfo& projection, const double (&face_normal)[3],
                                      const Vec3& origin);
 
-// Writes the texture part of a side line to map_file and ends the line;
-// returns the fields' held. An index outside the level's texinfo records
-// ends the run naming this function.
-bool WriteStandardSideTexture(int32_t texinfo_index, int32_t contents, const double (&face_normal)[3],
-                              const Vec3& origin);
-
-// The same text, appended to a side line being built.
+// Appends the texture part of a side line and ends the line; returns the
+// fields' held. An index outside the level's texinfo records ends the run
+// with a message that names WriteStandardSideTexture.
 bool AppendStandardSideTexture(MapLine& line, int32_t texinfo_index, int32_t contents,
                                const double (&face_normal)[3], const Vec3& origin);
 
 // The texture part of a generated origin brush's side line, line end included.
-void WriteStandardOriginTexture();
+void AppendStandardOriginTexture(MapLine& line);

@@ -6,11 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <utility>
 
 #include "korvex/exact_side_points.h"
-#include "korvex/map_file.h"
-#include "korvex/map_format.h"
+#include "korvex/map_line.h"
 #include "testing/captured_output.h"
 
 namespace {
@@ -68,10 +66,16 @@ TEST(RecoverStandardFields, NearestWholeDegreeSignedScalesAndMovedOffsets) {
 
 // Points are the exact doubles in spaced parentheses; the plane z = 0 facing
 // down has corners at -0 height, written as 0.
-TEST(WriteExactSidePoints, WritesShortestDoublesInSpacedParentheses) {
+std::string PointsText(const ExactSidePoints& points) {
+  MapLine line;
+  AppendExactSidePoints(line, points);
+  return std::string(line.data(), line.size());
+}
+
+TEST(AppendExactSidePoints, WritesShortestDoublesInSpacedParentheses) {
   LevelPlane axial = {{0, 0, -1}, 0, 0};
   Vec3 origin = {0, 0, 0};
-  EXPECT_EQ(TextWrittenTo(map_file, [&] { WriteExactSidePoints(ExactSidePointsOf(&axial, &origin)); }),
+  EXPECT_EQ(PointsText(ExactSidePointsOf(&axial, &origin)),
             "( 8192 -8192 0 ) ( 8192 8192 0 ) ( -8192 8192 0 ) ");
 
   // The normal a compiler rebuilds from a sloped plane's points is the
@@ -84,7 +88,7 @@ TEST(WriteExactSidePoints, WritesShortestDoublesInSpacedParentheses) {
   EXPECT_NEAR(normal[0], static_cast<double>(0.6f / length), 1e-15);
   EXPECT_EQ(normal[1], 0);
   EXPECT_NEAR(normal[2], static_cast<double>(0.8f / length), 1e-15);
-  std::string text = TextWrittenTo(map_file, [&] { WriteExactSidePoints(points); });
+  std::string text = PointsText(points);
   double read[3][3];
   ASSERT_EQ(std::sscanf(text.c_str(), "( %lf %lf %lf ) ( %lf %lf %lf ) ( %lf %lf %lf ) ", &read[0][0], &read[0][1],
                         &read[0][2], &read[1][0], &read[1][1], &read[1][2], &read[2][0], &read[2][1], &read[2][2]),
@@ -93,22 +97,6 @@ TEST(WriteExactSidePoints, WritesShortestDoublesInSpacedParentheses) {
   for (int p = 0; p < 3; ++p) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(read[p][i], points.points[p][i]) << text;
   }
-}
-
-TEST(MapFormatFromName, KnowsTheThreeNamesExactly) {
-  const std::pair<const char*, bool> cases[] = {{"classic", true},   {"standard", true}, {"valve220", true},
-                                                {"Valve220", false}, {"valve", false},   {"", false},
-                                                {"standard ", false}};
-  for (const auto& [name, known] : cases) {
-    MapFormat format = MapFormat::kValve220;
-    EXPECT_EQ(MapFormatFromName(name, &format), known) << name;
-    if (!known) {
-      EXPECT_EQ(format, MapFormat::kValve220) << name;
-    }
-  }
-  MapFormat format = MapFormat::kClassic;
-  ASSERT_TRUE(MapFormatFromName("standard", &format));
-  EXPECT_EQ(format, MapFormat::kStandard);
 }
 
 }  // namespace

@@ -68,6 +68,8 @@ void AppendRow(MapLine& line, const double (&axis)[3], double offset) {
 // first to claim an entry fills it, and a thread that finds an entry being
 // filled writes its numbers itself.
 enum RecordTextState : uint8_t { kEmpty, kFilling, kFilled };
+}  // namespace
+
 struct RecordText {
   Vec3 s_axis;
   Vec3 t_axis;
@@ -79,8 +81,15 @@ struct RecordText {
   char v[3 * (kShortestTextMax + 1)];
   char scales[2 * kShortestTextMax + 2];
 };
-RecordText* record_texts = nullptr;
 
+struct Valve220RecordTexts {
+  RecordText records[MAX_MAP_TEXINFO];
+};
+
+namespace {
+
+// The name in the stop messages is the one this writer had when the text of
+// a side was written by one call; scripts that read the messages know it.
 constexpr char kCaller[] = "WriteValve220SideTexture";
 
 uint8_t AxisText(char* out, const double (&axis)[3]) {
@@ -105,9 +114,10 @@ void FillRecordText(RecordText& text, const LevelTexInfo& projection, const Row&
 
 // Only rows with a direction are kept; the others depend on the side's
 // plane. Null where the caller must write the numbers itself.
-const RecordText* TextOfRecord(int32_t record, const LevelTexInfo& projection, const Row& u, const Row& v) {
+const RecordText* TextOfRecord(Valve220RecordTexts* record_texts, int32_t record, const LevelTexInfo& projection,
+                               const Row& u, const Row& v) {
   if (record_texts == nullptr) return nullptr;
-  RecordText& text = record_texts[record];
+  RecordText& text = record_texts->records[record];
   std::atomic_ref<uint8_t> state(text.state);
   uint8_t seen = state.load(std::memory_order_acquire);
   if (seen == kEmpty && state.compare_exchange_strong(seen, kFilling, std::memory_order_acquire)) {
@@ -124,7 +134,8 @@ const RecordText* TextOfRecord(int32_t record, const LevelTexInfo& projection, c
 
 }  // namespace
 
-void AppendValve220SideTexture(MapLine& line, int32_t texinfo_index, int32_t contents, int32_t plane_index, const Vec3& origin) {
+void AppendValve220SideTexture(MapLine& line, int32_t texinfo_index, int32_t contents, int32_t plane_index,
+                               const Vec3& origin, Valve220RecordTexts* record_texts) {
   const LevelTexInfo& projection = SideTexinfoAt(texinfo_index, kCaller);
   auto base_axis = [plane_index](bool s_row) {
     Vec3 s_base;
@@ -137,7 +148,7 @@ void AppendValve220SideTexture(MapLine& line, int32_t texinfo_index, int32_t con
 
   AppendTextureName(line, projection);
   const RecordText* text =
-      u.based || v.based ? nullptr : TextOfRecord(texinfo_index == -1 ? 0 : texinfo_index, projection, u, v);
+      u.based || v.based ? nullptr : TextOfRecord(record_texts, texinfo_index == -1 ? 0 : texinfo_index, projection, u, v);
   if (text != nullptr) {
     line.Text(" [ ", 3);
     line.Text(text->u, text->u_length);
@@ -160,32 +171,22 @@ void AppendValve220SideTexture(MapLine& line, int32_t texinfo_index, int32_t con
   line.Char('\n');
 }
 
-void WriteValve220SideTexture(int32_t texinfo_index, int32_t contents, int32_t plane_index, const Vec3& origin) {
-  MapLine line;
-  AppendValve220SideTexture(line, texinfo_index, contents, plane_index, origin);
-  line.WriteToMap();
-}
-
-void WriteValve220OriginTexture(const LevelPlane& plane) {
+void AppendValve220OriginTexture(MapLine& line, const LevelPlane& plane) {
   Vec3 s_base;
   Vec3 t_base;
   ChooseTextureAxes(plane, s_base, t_base);
-  MapLine line;
   line.Text("e1u1/origin", 11);
   AppendRow(line, {s_base.x, s_base.y, s_base.z}, 0);
   AppendRow(line, {t_base.x, t_base.y, t_base.z}, 0);
   line.Text(" 0 1 1 16777216 0 0\n", 20);
-  line.WriteToMap();
 }
 
-void PrepareValve220RecordTexts() {
-  if (record_texts != nullptr) return;
-  auto size = static_cast<int32_t>(sizeof(RecordText) * MAX_MAP_TEXINFO);
-  record_texts = static_cast<RecordText*>(TrackedMalloc(size));
-  std::memset(record_texts, 0, static_cast<size_t>(size));
+int32_t Valve220RecordTextsBytes() { return static_cast<int32_t>(sizeof(Valve220RecordTexts)); }
+
+Valve220RecordTexts* PrepareValve220RecordTexts() {
+  auto* record_texts = static_cast<Valve220RecordTexts*>(TrackedMalloc(Valve220RecordTextsBytes()));
+  std::memset(record_texts, 0, sizeof(Valve220RecordTexts));
+  return record_texts;
 }
 
-void ReleaseValve220RecordTexts() {
-  TrackedFree(record_texts);
-  record_texts = nullptr;
-}
+void ReleaseValve220RecordTexts(Valve220RecordTexts* record_texts) { TrackedFree(record_texts); }

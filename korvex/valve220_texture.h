@@ -10,27 +10,33 @@
 
 class MapLine;
 
-// Writes "NAME [ ux uy uz uoffset ] [ vx vy vz voffset ] 0 uscale vscale",
+// The axes and scales of each projection record as text, made once per
+// record and shared by every side that names it.
+struct Valve220RecordTexts;
+
+// Appends "NAME [ ux uy uz uoffset ] [ vx vy vz voffset ] 0 uscale vscale",
 // then " contents flags value" where classic writes the long form, and ends
-// the line. The u row is the stored s row, the v row the stored t row; the
+// the line, to a side line being built. The u row is the stored s row, the v row the stored t row; the
 // offsets move with a brush moved by origin. A row of zero length, or with a
 // component that is not a finite number, is written as the side's base axis
-// with scale 1. An index outside the level's tables ends the run naming this
-// function.
-void WriteValve220SideTexture(int32_t texinfo_index, int32_t contents, int32_t plane_index, const Vec3& origin);
-// The same text, appended to a side line being built.
+// with scale 1. An index outside the level's tables ends the run with a
+// message that names WriteValve220SideTexture. With record_texts, a record's
+// rows come from its kept text; the text is the same without.
 void AppendValve220SideTexture(MapLine& line, int32_t texinfo_index, int32_t contents, int32_t plane_index,
-                               const Vec3& origin);
+                               const Vec3& origin, Valve220RecordTexts* record_texts = nullptr);
 
 // The texture part of a generated origin brush's side on plane, line end
 // included: the base axes at scale 1.
-void WriteValve220OriginTexture(const LevelPlane& plane);
+void AppendValve220OriginTexture(MapLine& line, const LevelPlane& plane);
 
-// Makes room for the text kept for each projection record. Called on the
+// Makes room for the text of every projection record the table can hold,
+// through the tracked allocator (kValve220RecordTextsBytes). Called on the
 // thread that writes the map, before any valve220 side, so that sides
 // formatted on other threads share the room without allocating.
-void PrepareValve220RecordTexts();
+Valve220RecordTexts* PrepareValve220RecordTexts();
 
-// Releases the text kept for each projection record, for a process that
-// decompiles more than one level.
-void ReleaseValve220RecordTexts();
+// Releases what PrepareValve220RecordTexts made; null is released as nothing.
+void ReleaseValve220RecordTexts(Valve220RecordTexts* record_texts);
+
+// The size of the one allocation PrepareValve220RecordTexts asks for.
+int32_t Valve220RecordTextsBytes();

@@ -87,7 +87,7 @@ bool HasBounds(const LevelModel& model) {
 
 }  // namespace
 
-BrushOwnership OwnershipOfLevelFile(const std::vector<uint8_t>& level_file) {
+LevelFileOwnership OwnershipOfLevelFile(const std::vector<uint8_t>& level_file) {
   Tree tree;
   tree.models = LumpRecordsOf<LevelModel>(level_file, kModelsLump);
   tree.nodes = LumpRecordsOf<LevelNode>(level_file, kNodesLump);
@@ -95,7 +95,7 @@ BrushOwnership OwnershipOfLevelFile(const std::vector<uint8_t>& level_file) {
   tree.leafbrushes = LumpRecordsOf<uint16_t>(level_file, kLeafBrushesLump);
   tree.brush_count = LumpRecordsOf<LevelBrush>(level_file, kBrushesLump).size();
 
-  BrushOwnership ownership;
+  LevelFileOwnership ownership;
   ownership.owner.assign(tree.brush_count, 0);
   ownership.reached.assign(tree.brush_count, false);
   // Later models overwrite earlier ones, so the last model that lists a brush
@@ -112,7 +112,7 @@ BrushOwnership OwnershipOfLevelFile(const std::vector<uint8_t>& level_file) {
 }
 
 std::vector<std::string> BrushesOutsideTheirModel(const std::vector<uint8_t>& level_file,
-                                                  const BrushOwnership& ownership, double tolerance) {
+                                                  const LevelFileOwnership& ownership, double tolerance) {
   std::vector<LevelModel> models = LumpRecordsOf<LevelModel>(level_file, kModelsLump);
   std::vector<LevelBrush> brush_records = LumpRecordsOf<LevelBrush>(level_file, kBrushesLump);
   std::vector<LevelBrushSide> sides = LumpRecordsOf<LevelBrushSide>(level_file, kBrushSidesLump);

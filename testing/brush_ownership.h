@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct BrushOwnership {
+struct LevelFileOwnership {
   // One owner per brush record of the file.
   std::vector<int32_t> owner;
   // Whether any model's tree reaches the brush at all.
@@ -22,7 +22,7 @@ struct BrushOwnership {
 
 // Walks every model's tree through the file's models, nodes, leafs and
 // leaf-brush lumps.
-BrushOwnership OwnershipOfLevelFile(const std::vector<uint8_t>& level_file);
+LevelFileOwnership OwnershipOfLevelFile(const std::vector<uint8_t>& level_file);
 
 // One line for every reached brush that lies outside the bounds of the model
 // that owns it by more than tolerance on some axis. A brush's extent along an
@@ -30,4 +30,4 @@ BrushOwnership OwnershipOfLevelFile(const std::vector<uint8_t>& level_file);
 // axis without both such sides is not checked. A model stored with empty
 // bounds (every coordinate 0) holds no bounds to check against.
 std::vector<std::string> BrushesOutsideTheirModel(const std::vector<uint8_t>& level_file,
-                                                  const BrushOwnership& ownership, double tolerance);
+                                                  const LevelFileOwnership& ownership, double tolerance);

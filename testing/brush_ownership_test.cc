@@ -29,7 +29,7 @@ TestLevel SixBrushes() {
   return level;
 }
 
-TEST(BrushOwnership, LastModelWhoseTreeListsABrushOwnsIt) {
+TEST(LevelFileOwnership, LastModelWhoseTreeListsABrushOwnsIt) {
   const OwnershipCase cases[] = {
       {"no models", [](TestLevel&) {}, {0, 0, 0, 0, 0, 0}, {false, false, false, false, false, false}, 0},
       {"a brush no leaf lists stays with the world",
@@ -102,14 +102,14 @@ TEST(BrushOwnership, LastModelWhoseTreeListsABrushOwnsIt) {
     SCOPED_TRACE(test.name);
     TestLevel level = SixBrushes();
     test.build(level);
-    BrushOwnership ownership = OwnershipOfLevelFile(BuildLevelFile(level));
+    LevelFileOwnership ownership = OwnershipOfLevelFile(BuildLevelFile(level));
     EXPECT_EQ(ownership.owner, test.owners);
     EXPECT_EQ(ownership.reached, test.reached);
     EXPECT_EQ(ownership.faults.size(), test.faults);
   }
 }
 
-TEST(BrushOwnership, ABrushOutsideItsModelsBoundsIsNamed) {
+TEST(LevelFileOwnership, ABrushOutsideItsModelsBoundsIsNamed) {
   struct BoundsCase {
     const char* name;
     Vec3 mins, maxs;

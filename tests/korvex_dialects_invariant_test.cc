@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "korvex/map_dialect.h"
 #include "testing/file_bytes.h"
 #include "testing/capacity_level.h"
 #include "testing/level_builder.h"
@@ -23,15 +24,11 @@
 
 namespace {
 
-struct Dialect {
-  const char* name;
-  MapDialect dialect;
-};
-constexpr Dialect kDialects[] = {
-    {"classic", MapDialect::kClassic}, {"standard", MapDialect::kStandard}, {"valve220", MapDialect::kValve220}};
+constexpr size_t kStandard = 1;
+static_assert(kMapDialects[kStandard].dialect == MapDialect::kStandard);
 
 struct RunTotals {
-  DialectCheckTotals by_dialect[3];
+  DialectCheckTotals by_dialect[kMapDialects.size()];
 };
 
 // Decompiles level_path in every dialect and checks each map; the classic
@@ -40,17 +37,17 @@ void CheckEveryDialect(const std::string& level_path, RunTotals& run_totals) {
   ScratchDir scratch;
   ProgramRun plain = RunProgram(KorvexProgram(), {level_path, scratch.Path("plain.map")});
   ASSERT_EQ(plain.exit_status, 0) << plain.output;
-  for (int d = 0; d < 3; ++d) {
-    SCOPED_TRACE(kDialects[d].name);
-    std::string map_path = scratch.Path(std::string(kDialects[d].name) + ".map");
-    ProgramRun run = RunProgram(KorvexProgram(), {std::string("--format=") + kDialects[d].name, level_path, map_path});
+  for (size_t d = 0; d < kMapDialects.size(); ++d) {
+    SCOPED_TRACE(kMapDialects[d].name);
+    std::string map_path = scratch.Path(std::string(kMapDialects[d].name) + ".map");
+    ProgramRun run = RunProgram(KorvexProgram(), {std::string("--format=") + kMapDialects[d].name, level_path, map_path});
     ASSERT_EQ(run.exit_status, 0) << run.output;
-    if (kDialects[d].dialect == MapDialect::kClassic) {
+    if (kMapDialects[d].dialect == MapDialect::kClassic) {
       EXPECT_EQ(ReadFileBytes(map_path), ReadFileBytes(scratch.Path("plain.map")));
       EXPECT_EQ(run.output, plain.output);
     }
     DialectCheckTotals totals =
-        CheckMapAgainstLevel(level_path, ReadTextModeFile(map_path), kDialects[d].dialect, run.output);
+        CheckMapAgainstLevel(level_path, ReadTextModeFile(map_path), kMapDialects[d].dialect, run.output);
     DialectCheckTotals& sum = run_totals.by_dialect[d];
     sum.sides += totals.sides;
     sum.not_held += totals.not_held;
@@ -61,16 +58,16 @@ void CheckEveryDialect(const std::string& level_path, RunTotals& run_totals) {
 }
 
 void Report(const char* what, const RunTotals& run_totals) {
-  for (int d = 0; d < 3; ++d) {
+  for (size_t d = 0; d < kMapDialects.size(); ++d) {
     const DialectCheckTotals& t = run_totals.by_dialect[d];
-    if (kDialects[d].dialect == MapDialect::kClassic) {
+    if (kMapDialects[d].dialect == MapDialect::kClassic) {
       std::printf("%s, classic: %ld sides checked (projections not compared); worst normal deviation %.3g, "
                   "distance %.3g\n",
                   what, t.sides, t.worst_normal, t.worst_distance);
       continue;
     }
     std::printf("%s, %s: %ld sides checked, %ld not held; worst normal deviation %.3g, distance %.3g, row %.3g\n",
-                what, kDialects[d].name, t.sides, t.not_held, t.worst_normal, t.worst_distance, t.worst_row);
+                what, kMapDialects[d].name, t.sides, t.not_held, t.worst_normal, t.worst_distance, t.worst_row);
   }
 }
 
@@ -90,7 +87,7 @@ TEST(KorvexDialects, GeneratedLevelsReadBackAsTheirLevelsInEveryDialect) {
     CheckEveryDialect(path, totals);
   }
   Report("generated levels", totals);
-  EXPECT_GT(totals.by_dialect[1].not_held, 0);  // random projections are beyond standard
+  EXPECT_GT(totals.by_dialect[kStandard].not_held, 0);  // random projections are beyond standard
 }
 
 TEST(KorvexDialects, RealLevelsReadBackAsTheirLevelsInEveryDialect) {
@@ -104,7 +101,7 @@ TEST(KorvexDialects, RealLevelsReadBackAsTheirLevelsInEveryDialect) {
   Report("real levels", totals);
   // On levels built from maps every side that standard holds comes back
   // within a millionth of its row, as in valve220.
-  EXPECT_LE(totals.by_dialect[1].worst_row, 1e-6);
+  EXPECT_LE(totals.by_dialect[kStandard].worst_row, 1e-6);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "testing/file_bytes.h"
 #include "testing/level_builder.h"
-#include "testing/map_text.h"
+#include "testing/map_blocks.h"
 #include "testing/random.h"
 #include "testing/run_program.h"
 #include "testing/scratch_dir.h"

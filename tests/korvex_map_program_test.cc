@@ -133,7 +133,7 @@ TEST(KorvexMap, WritesTheWorldAndEntitiesWithAndWithoutBrushModels) {
            "(8192 -8192 -16) (8192 8192 -16) (-8192 8192 -16) e1u1/origin 0 0 0 1 1\n}\n}\n"
            "{\n\"model\" \"doors/wheel\"\n\"classname\" \"func_rotating\"\n}\n",
        "--- WriteMap ---\nmodel 0:  0.000%\rmodel 0: 100.000%\nmodel 7/0\r\n"},
-      {"\"*0\" and \"*\" take the world's brushes again",
+      {"\"*0\" and \"*\" name the world's model, whose brushes stay with the world",
        [](TestLevel& level) {
          level.AddBrush({Side(0)});
          level.AddBrush({Side(1)});
@@ -144,12 +144,31 @@ TEST(KorvexMap, WritesTheWorldAndEntitiesWithAndWithoutBrushModels) {
              "{\n\"model\" \"*\"\n}\n";
        },
        std::string("{\n\"classname\" \"worldspawn\"\n{\n") + kUp16 + "}\n{\n" + kEast32 +
-           "}\n}\n{\n\"classname\" \"func_group\"\n{\n" + kUp16 + "}\n{\n" + kEast32 + "}\n}\n{\n{\n" + kUp16 +
-           "}\n{\n" + kEast32 + "}\n}\n",
+           "}\n}\n{\n\"classname\" \"func_group\"\n}\n{\n}\n",
        "--- WriteMap ---\n"
        "model 0:  0.000%\rmodel 0: 50.000%\rmodel 0: 100.000%\n"
-       "model 0:  0.000%\rmodel 0: 50.000%\rmodel 0: 100.000%\n"
-       "model 0:  0.000%\rmodel 0: 50.000%\rmodel 0: 100.000%\n\n"},
+       "Warning: entity 1 claims model *0 of entity 0; its brushes are written once\n"
+       "Warning: entity 2 claims model * of entity 0; its brushes are written once\n\n"},
+      {"a brush model named twice is written in the first entity that names it",
+       [](TestLevel& level) {
+         level.AddBrush({Side(0)});
+         level.AddModel({});
+         level.AddModel({0});
+         level.entities =
+             "{\n\"classname\" \"worldspawn\"\n}\n"
+             "{\n\"classname\" \"func_wall\"\n\"model\" \"*1\"\n}\n"
+             "{\n\"classname\" \"func_door_rotating\"\n\"model\" \"*01\"\n\"origin\" \"0 0 8\"\n}\n";
+       },
+       std::string("{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"func_wall\"\n{\n") + kUp16 +
+           "}\n}\n{\n\"classname\" \"func_door_rotating\"\n{\n"
+           "(16 -8192 8192) (16 8192 8192) (16 8192 -8192) e1u1/origin 0 0 0 1 1\n"
+           "(-16 8192 8192) (-16 -8192 8192) (-16 -8192 -8192) e1u1/origin 0 0 0 1 1\n"
+           "(8192 16 8192) (-8192 16 8192) (-8192 16 -8192) e1u1/origin 0 0 0 1 1\n"
+           "(-8192 -16 8192) (8192 -16 8192) (8192 -16 -8192) e1u1/origin 0 0 0 1 1\n"
+           "(8192 8192 24) (8192 -8192 24) (-8192 -8192 24) e1u1/origin 0 0 0 1 1\n"
+           "(8192 -8192 -8) (8192 8192 -8) (-8192 8192 -8) e1u1/origin 0 0 0 1 1\n}\n}\n",
+       "--- WriteMap ---\nmodel 0: 100.000%\nmodel 1/1\r"
+       "Warning: entity 2 claims model *01 of entity 1; its brushes are written once\n\n"},
       {"a rotating entity gets an origin brush around its origin",
        [](TestLevel& level) {
          level.AddBrush({Side(0)});
@@ -229,7 +248,7 @@ TEST(KorvexMap, HandsAreaPortalBrushesToPortalEntitiesInOrder) {
        "--- WriteMap ---\nmodel 0: 100.000%\n"
        "Warning: areaportal brush not in worldspawn\nmodel 1/1\r"
        "Warning: areaportal style/number mismatch\nWarning: more areaportals than areaportal brushes\n\n"},
-      {"a portal brush met twice is handed out twice",
+      {"a portal brush is collected once, in the world's pass",
        [](TestLevel& level) {
          level.AddBrush({Side(0)}, PORTAL_CONTENTS_BIT);
          level.AddModel({0});
@@ -242,10 +261,36 @@ TEST(KorvexMap, HandsAreaPortalBrushesToPortalEntitiesInOrder) {
        "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"func_group\"\n}\n"
        "{\n\"classname\" \"func_areaportal\"\n{\n"
        "(8192 8192 16) (8192 -8192 16) (-8192 -8192 16) e1u1/floor 0 0 0 1 1 0 0 0\n}\n}\n"
-       "{\n\"classname\" \"func_areaportal\"\n{\n"
-       "(8192 8192 16) (8192 -8192 16) (-8192 -8192 16) e1u1/floor 0 0 0 1 1 0 0 0\n}\n}\n",
-       "--- WriteMap ---\nmodel 0: 100.000%\nmodel 0: 100.000%\n\n"},
+       "{\n\"classname\" \"func_areaportal\"\n}\n",
+       "--- WriteMap ---\nmodel 0: 100.000%\n"
+       "Warning: entity 1 claims model *0 of entity 0; its brushes are written once\n"
+       "Warning: more areaportals than areaportal brushes\n\n"},
   });
+}
+
+// A level that names the world's model from every entity costs one pass over
+// its brushes, not one per entity: the map holds each brush once.
+TEST(KorvexMap, ManyClaimsOfTheWorldsModelWriteItsBrushesOnce) {
+  constexpr int kClaims = 2000;
+  TestLevel level = FloorLevel();
+  for (int i = 0; i < 100; ++i) level.AddBrush({Side(i % 2)});
+  level.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
+  std::string expected_map = "{\n\"classname\" \"worldspawn\"\n";
+  for (int i = 0; i < 100; ++i) expected_map += std::string("{\n") + (i % 2 == 0 ? kUp16 : kEast32) + "}\n";
+  expected_map += "}\n";
+  std::string expected_warnings;
+  for (int e = 1; e <= kClaims; ++e) {
+    level.entities += "{\n\"classname\" \"func_group\"\n\"model\" \"*0\"\n}\n";
+    expected_map += "{\n\"classname\" \"func_group\"\n}\n";
+    expected_warnings += "Warning: entity " + std::to_string(e) + " claims model *0 of entity 0; its brushes are written once\n";
+  }
+  MapRun run = RunKorvex(level);
+  ASSERT_EQ(run.exit_status, 0) << run.output.substr(run.output.size() > 500 ? run.output.size() - 500 : 0);
+  // Compared whole, shown only at its start: the texts run to many lines.
+  EXPECT_TRUE(run.map == expected_map) << run.map.substr(0, 500);
+  ASSERT_GT(run.output.size(), expected_warnings.size() + 2);
+  EXPECT_TRUE(run.output.substr(run.output.size() - expected_warnings.size() - 1) == expected_warnings + "\n")
+      << run.output.substr(0, 500);
 }
 
 TEST(KorvexMap, ALevelThatFillsThePlaneTableStillGetsOriginBrushes) {

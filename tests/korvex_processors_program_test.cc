@@ -14,6 +14,7 @@
 #endif
 
 #include "korvex/brush_block_pipeline.h"
+#include "korvex/map_dialect.h"
 #include "testing/capacity_level.h"
 #include "testing/expected_output.h"
 #include "testing/file_bytes.h"
@@ -82,7 +83,8 @@ TEST(KorvexProcessors, OneProcessorWritesWhatSeveralWrite) {
   WriteFileBytes(levels[1], BuildLevelFile(ManyBoxes()));
   for (const std::string& real : RealLevelPaths()) levels.push_back(real);
   for (const std::string& level : levels) {
-    for (const char* format : {"classic", "standard", "valve220"}) {
+    for (const MapDialectName& dialect : kMapDialects) {
+      const char* format = dialect.name;
       SCOPED_TRACE(level + " " + format);
       KorvexResult several = RunKorvex(level, format, "");
       KorvexResult one = RunKorvex(level, format, kOnOneProcessor);

@@ -23,7 +23,7 @@
 #include "testing/brush_ownership.h"
 #include "testing/captured_output.h"
 #include "testing/file_bytes.h"
-#include "testing/map_text.h"
+#include "testing/map_blocks.h"
 #include "testing/real_levels.h"
 #include "testing/run_program.h"
 #include "testing/scratch_dir.h"
@@ -200,9 +200,9 @@ TEST(KorvexRealLevels, EachBrushOnceInItsOwnerWithItsPointsOnItsPlanes) {
 
     ResetKorvexRun();
     LoadBSPFile(level_path.c_str());
-    ParseEntityLump();
+    StdoutOf(ParseEntityLump);
     std::vector<uint8_t> level_file = ReadFileBytes(level_path);
-    BrushOwnership ownership = OwnershipOfLevelFile(level_file);
+    LevelFileOwnership ownership = OwnershipOfLevelFile(level_file);
     EXPECT_EQ(ownership.faults, std::vector<std::string>{});
     EXPECT_EQ(BrushesOutsideTheirModel(level_file, ownership, kBoundsTolerance), std::vector<std::string>{});
     ASSERT_EQ(ownership.owner.size(), static_cast<size_t>(num_brushes));

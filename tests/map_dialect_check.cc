@@ -45,6 +45,8 @@ struct ExpectedEntity {
 std::vector<ExpectedEntity> ExpectedEntities(MapDialect dialect, const std::vector<int32_t>& owner) {
   std::vector<ExpectedEntity> expected;
   std::vector<int32_t> portal_brushes;
+  // A model's brushes go to the first entity that names it; the world names 0.
+  std::vector<bool> claimed(static_cast<size_t>(std::max(num_models, 1)), false);
   size_t portals_used = 0;
   for (int32_t e = 0; e < num_entities; ++e) {
     const Entity& entity = entity_table[e];
@@ -66,7 +68,10 @@ std::vector<ExpectedEntity> ExpectedEntities(MapDialect dialect, const std::vect
                      (world_version && key == "mapversion");
       if (!dropped) result.pairs.emplace_back(key, pair->value_text);
     }
-    if (m != -1) {
+    bool claimable = m == 0 || (m > 0 && m < num_models);
+    bool later_claim = claimable && claimed[static_cast<size_t>(m)];
+    if (claimable) claimed[static_cast<size_t>(m)] = true;
+    if (m != -1 && !later_claim) {
       for (int32_t b = 0; b < num_brushes; ++b) {
         if (owner[static_cast<size_t>(b)] != m) continue;
         if (brushes[b].contents & kPortalBit) {
@@ -240,7 +245,7 @@ DialectCheckTotals CheckMapAgainstLevel(const std::string& level_path, const std
   LoadBSPFile(level_path.c_str(), AfterLastLump::kSkip);
   StdoutOf(ParseEntityLump);
   std::vector<uint8_t> level_file = ReadFileBytes(level_path);
-  BrushOwnership ownership = OwnershipOfLevelFile(level_file);
+  LevelFileOwnership ownership = OwnershipOfLevelFile(level_file);
   EXPECT_EQ(ownership.faults, std::vector<std::string>{});
   EXPECT_EQ(BrushesOutsideTheirModel(level_file, ownership, kBoundsTolerance), std::vector<std::string>{});
   EXPECT_EQ(ownership.owner.size(), static_cast<size_t>(num_brushes));

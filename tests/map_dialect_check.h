@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "testing/map_reader.h"
+#include "tests/map_reader.h"
 
 struct DialectCheckTotals {
   long sides = 0;

@@ -13,11 +13,8 @@
 
 #include "common/tracked_memory.h"
 #include "entities/entity_table.h"
-#include "korvex/brush_model.h"
 #include "korvex/korvex_run.h"
-#include "korvex/level_check.h"
-#include "korvex/map_file.h"
-#include "korvex/map_writer.h"
+#include "korvex/valve220_texture.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
 #include "level/level_write.h"
@@ -38,17 +35,16 @@ namespace {
 using Phases = std::function<void(const std::string& input, const std::string& output,
                                   std::vector<int64_t>& counts_after)>;
 
-void KorvexPhases(const std::string& input, const std::string& output, std::vector<int64_t>& counts_after) {
-  LoadBSPFile(input.c_str(), AfterLastLump::kSkip);
-  counts_after.push_back(TrackedAllocationCount());
-  ParseEntityLump();
-  counts_after.push_back(TrackedAllocationCount());
-  SetBrushModel();
-  CheckLevelReferences();
-  OpenMapFile(output.c_str());
-  WriteMap();
-  CloseMapFile();
-  counts_after.push_back(TrackedAllocationCount());
+// korvex's phases are counted by the run itself, one count per KorvexPhase.
+Phases KorvexPhases(MapDialect dialect) {
+  return [dialect](const std::string& input, const std::string& output, std::vector<int64_t>& counts_after) {
+    KorvexOptions options;
+    options.input = input;
+    options.output = output;
+    options.dialect = dialect;
+    options.after_phase = [&counts_after](KorvexPhase) { counts_after.push_back(TrackedAllocationCount()); };
+    DecompileLevel(options);
+  };
 }
 
 void PellixPhases(const std::string& input, const std::string& output, std::vector<int64_t>& counts_after) {
@@ -99,10 +95,18 @@ struct RefusalCase {
   int32_t size;                // -1: the length of the bytes after the level's last lump
 };
 
+constexpr size_t kEntities = static_cast<size_t>(KorvexPhase::kParseEntities);
+constexpr size_t kMap = static_cast<size_t>(KorvexPhase::kWriteMap);
+
 const RefusalCase kRefusals[] = {
-    {"korvex", "building the first entity pair (the pair)", 1, 0, 0, static_cast<int32_t>(sizeof(EntityPair))},
-    {"korvex", "building the first entity pair (its key, classname)", 1, 1, 1, 10},
-    {"korvex", "building the first entity pair (its value, worldspawn)", 1, 2, 2, 11},
+    {"korvex classic", "building the first entity pair (the pair)", kEntities, 0, 0,
+     static_cast<int32_t>(sizeof(EntityPair))},
+    {"korvex classic", "building the first entity pair (its key, classname)", kEntities, 1, 1, 10},
+    {"korvex classic", "building the first entity pair (its value, worldspawn)", kEntities, 2, 2, 11},
+    {"korvex valve220", "building the first entity pair (the pair)", kEntities, 0, 0,
+     static_cast<int32_t>(sizeof(EntityPair))},
+    // The dialect's one table, made before the first side.
+    {"korvex valve220", "the record texts", kMap, 0, -1, Valve220RecordTextsBytes()},
     {"pellix", "loading the level (the bytes after the last lump)", 0, 0, 0, -1},
 };
 
@@ -116,17 +120,23 @@ struct SilentPhase {
 };
 
 const SilentPhase kSilentPhases[] = {
-    {"korvex", "writing the map", 2},
+    {"korvex classic", "deciding brush ownership", static_cast<size_t>(KorvexPhase::kBrushOwnership)},
+    {"korvex classic", "writing the map", kMap},
+    {"korvex standard", "writing the map", kMap},
 };
 
 const std::regex kOutOfMemoryTail(
     "\n\\*{12} ERROR \\*{12}\nOut of memory! malloc failed for (-?[0-9]+) bytes! ([0-9]+) bytes already used!\n$");
 
 TEST(OutOfMemory, EveryAllocationOfARunRefusedInTurnStopsCleanly) {
-  const ProgramCase programs[] = {
-      {"korvex", KorvexPhases, "sample.map"},
-      {"pellix", PellixPhases, "protected.bsp"},
-  };
+  std::vector<ProgramCase> programs;
+  std::vector<std::string> names;
+  names.reserve(kMapDialects.size());
+  for (const MapDialectName& dialect : kMapDialects) {
+    names.push_back(std::string("korvex ") + dialect.name);
+    programs.push_back({names.back().c_str(), KorvexPhases(dialect.dialect), "sample.map"});
+  }
+  programs.push_back({"pellix", PellixPhases, "protected.bsp"});
   ScratchDir scratch;
   std::string input = scratch.Path("sample.bsp");
   // Bytes after the last lump are the one thing the loader allocates for.

@@ -1,4 +1,4 @@
-#include "testing/map_text.h"
+#include "testing/map_blocks.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "testing/map_reader.h"
+#include "tests/map_reader.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-enum class MapDialect { kClassic, kStandard, kValve220 };
+#include "korvex/map_dialect.h"
 
 struct ReadSide {
   double points[3][3];
