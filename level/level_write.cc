@@ -92,7 +92,7 @@ void AppendTrailingBytes(std::FILE* stream, const char* path) {
 // disk or a device that refuses data shows up here and at the close rather
 // than in the writes; a stream that cannot seek cannot get its directory.
 void RewindForTheDirectory(std::FILE* stream, const char* path) {
-  if (std::fflush(stream) != 0) FatalError("File write failure");
+  if (std::fflush(stream) != 0) FailOutputWrite(stream);
   if (std::fseek(stream, 0, SEEK_SET) != 0) {
     FatalError("WriteBSPFile: cannot seek back to the start of %s: %s", path, std::strerror(errno));
   }
