@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/atomic_output.h"
 #include "common/command_line.h"
 #include "common/fatal_error.h"
 #include "common/message_stream.h"
@@ -82,6 +83,7 @@ void RefuseUnusableFiles(const std::string& input, const std::string& output) {
 void Decompile(const std::string& input, const std::string& output, MapFormat format) {
   PrintProgress("%s", kBanner);
   RefuseUnusableFiles(input, output);
+  RefuseUnreplaceableOutput(output.c_str());
 
   PrintProgress("--- LoadBSPFile ---\n");
   LoadBSPFile(input.c_str(), AfterLastLump::kSkip);
@@ -104,25 +106,25 @@ int RunKorvex(const std::vector<std::string>& arguments) {
   if (words.empty()) {
     std::fputs(kBanner, stdout);
     std::fputs(kSyntax, stdout);
-    return 0;
+    return FinishStandardOutputText(0);
   }
   CommandLine command_line = ParseCommandLine(kOptions, words);
-  if (!command_line.error.empty()) return ReportUsageError(command_line.error);
+  if (!command_line.error.empty()) return FinishStandardOutputText(ReportUsageError(command_line.error));
   if (command_line.Has("--help")) {
     PrintHelp();
-    return 0;
+    return FinishStandardOutputText(0);
   }
   if (command_line.Has("--version")) {
     std::puts("korvex " PROGRAM_VERSION);
-    return 0;
+    return FinishStandardOutputText(0);
   }
   MapFormat format = MapFormat::kClassic;
   const std::string* format_name = command_line.Value("--format");
   if (format_name != nullptr && !MapFormatFromName(*format_name, &format)) {
-    return ReportUsageError("unknown map format \"" + *format_name +
-                            "\"; the formats are classic, standard and valve220");
+    return FinishStandardOutputText(ReportUsageError("unknown map format \"" + *format_name +
+                                                     "\"; the formats are classic, standard and valve220"));
   }
-  if (command_line.names.size() != 2) return ReportUsageError("");
+  if (command_line.names.size() != 2) return FinishStandardOutputText(ReportUsageError(""));
 
   const std::string& output = command_line.names[1];
   SetQuiet(command_line.Has("--quiet"));

@@ -88,6 +88,25 @@ void AppendTrailingBytes(std::FILE* stream, const char* path) {
   }
 }
 
+// Every offset and length in a level is a signed 32-bit number, so a file past
+// 2 GiB could be read by neither program. Known before the output is opened,
+// so a refused level leaves the target untouched.
+int64_t WrittenFileLength() {
+  int64_t length = sizeof(LevelHeader);
+  for (int lump_index : kWriteOrder) length += PaddedLength(WrittenLength(lump_index));
+  if (trailing_bytes.length == 0) return length;
+  TrailingLayout layout = ExamineTrailingBytes(trailing_bytes.bytes, trailing_bytes.length, trailing_bytes.file_offset);
+  switch (layout.shape) {
+    case TrailingShape::kPlainBytes:
+      return length + trailing_bytes.length;
+    case TrailingShape::kUnmovableExtension:
+      return length;
+    case TrailingShape::kExtensionBlock:
+      return length + trailing_bytes.length - layout.block_start;
+  }
+  return length;
+}
+
 // Buffered data reaches the file only when the stream is flushed, so a full
 // disk or a device that refuses data shows up here and at the close rather
 // than in the writes; a stream that cannot seek cannot get its directory.
@@ -107,6 +126,11 @@ void WriteBSPFileWith(const char* path) {
   writer.header.magic = Order::Int32(LEVEL_MAGIC);
   writer.header.version = Order::Int32(LEVEL_VERSION);
 
+  int64_t file_length = WrittenFileLength();
+  if (file_length > INT32_MAX) {
+    FatalError("WriteBSPFile: %s would be %lld bytes, past the 2 GiB a level can hold", path,
+               static_cast<long long>(file_length));
+  }
   writer.stream = BeginOutput(path, "wb");
   // Until the lumps are all written, the file's directory stays empty.
   WriteExactly(writer.stream, &writer.header, sizeof writer.header);

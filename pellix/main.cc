@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/atomic_output.h"
 #include "common/command_line.h"
 #include "common/fatal_error.h"
 #include "common/message_stream.h"
@@ -62,6 +63,7 @@ void Protect(const std::string& input, const std::string& output) {
   if (IsStandardOutputName(input.c_str())) {
     FatalError("refusing to read the level from standard input: a level is read whole from a file, so name it");
   }
+  RefuseUnreplaceableOutput(output.c_str());
   LoadBSPFile(input.c_str());
   MergeTexinfos();
   PrintProgress("%5i unique texinfos from %i\n", num_unique_texinfos, num_texinfo);
@@ -75,19 +77,19 @@ int RunPellix(const std::vector<std::string>& arguments) {
   if (words.empty()) {
     std::fputs(kBanner, stdout);
     PrintSyntax(program);
-    return 0;
+    return FinishStandardOutputText(0);
   }
   CommandLine command_line = ParseCommandLine(kOptions, words);
-  if (!command_line.error.empty()) return ReportUsageError(program, command_line.error);
+  if (!command_line.error.empty()) return FinishStandardOutputText(ReportUsageError(program, command_line.error));
   if (command_line.Has("--help")) {
     PrintHelp(program);
-    return 0;
+    return FinishStandardOutputText(0);
   }
   if (command_line.Has("--version")) {
     std::puts("pellix " PROGRAM_VERSION);
-    return 0;
+    return FinishStandardOutputText(0);
   }
-  if (command_line.names.size() != 2) return ReportUsageError(program, "");
+  if (command_line.names.size() != 2) return FinishStandardOutputText(ReportUsageError(program, ""));
 
   const std::string& output = command_line.names[1];
   SetQuiet(command_line.Has("--quiet"));
