@@ -182,13 +182,15 @@ void OutputFile::Open(const char* mode) {
   for (int attempt = 0; attempt < kNameAttempts && descriptor < 0; ++attempt) {
     std::string temporary = Utf8FromPath(PathFromUtf8(final_path_).parent_path() / TemporaryName());
     InterruptsHeld held;
-    if (!ArmInterruptCleanup(temporary.c_str())) FailToOpen(target_, ENAMETOOLONG);
+    interrupt_slot_ = ArmInterruptCleanup(temporary.c_str());
+    if (interrupt_slot_ < 0) FailToOpen(target_, ENAMETOOLONG);
     descriptor = platform::CreateExclusive(temporary, text);
     reason = errno;
     if (descriptor >= 0) {
       temporary_path_ = temporary;
     } else {
-      DisarmInterruptCleanup();
+      DisarmInterruptCleanup(interrupt_slot_);
+      interrupt_slot_ = -1;
       if (reason != EEXIST) break;
     }
   }
@@ -225,7 +227,8 @@ void OutputFile::Discard() {
   if (!temporary_path_.empty() && !keep_temporary_) {
     InterruptsHeld held;
     RemoveNativeFile(temporary_path_.c_str());
-    DisarmInterruptCleanup();
+    DisarmInterruptCleanup(interrupt_slot_);
+    interrupt_slot_ = -1;
   }
   temporary_path_.clear();
   finished_ = true;
@@ -286,7 +289,8 @@ void OutputFile::FinishRenamed() {
     replaced = platform::ReplaceTarget(temporary_path_, final_path_);
     if (replaced) {
       temporary_path_.clear();
-      DisarmInterruptCleanup();
+      DisarmInterruptCleanup(interrupt_slot_);
+      interrupt_slot_ = -1;
     }
   }
   if (!replaced) FatalError("File write failure");
@@ -308,7 +312,8 @@ void OutputFile::FinishCopiedInPlace() {
   if (!platform::CloseDescriptorChecked(target) && reason == 0) reason = errno;
   if (reason != 0) {
     keep_temporary_ = true;
-    DisarmInterruptCleanup();
+    DisarmInterruptCleanup(interrupt_slot_);
+    interrupt_slot_ = -1;
     FatalError("Error writing %s: %s; the complete output is kept in %s", target_.c_str(), std::strerror(reason),
                temporary_path_.c_str());
   }
@@ -317,7 +322,8 @@ void OutputFile::FinishCopiedInPlace() {
   std::fclose(stream);
   RemoveNativeFile(temporary_path_.c_str());
   temporary_path_.clear();
-  DisarmInterruptCleanup();
+  DisarmInterruptCleanup(interrupt_slot_);
+  interrupt_slot_ = -1;
 }
 
 // Nothing reaches the destination unless the whole output was made.

@@ -65,6 +65,7 @@ class OutputFile {
   std::FILE* stream_ = nullptr;
   std::string temporary_path_;  // the file beside the final one, while it exists
   bool keep_temporary_ = false;
+  int interrupt_slot_ = -1;  // the signal cleanup armed for the temporary file
   int target_descriptor_ = -1;  // copy in place: the target, opened at the start
   std::FILE* destination_ = nullptr;  // gathered: where the content goes at the end
   std::string scratch_folder_;  // gathered: where the scratch file is

@@ -10,7 +10,10 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include "common/fatal_error.h"
@@ -257,6 +260,33 @@ TEST(AtomicOutput, EachKindOfTargetGetsItsStrategy) {
   }
   close(reader);
   EXPECT_FALSE(fs::exists(scratch.Path("new")));
+}
+
+// An interrupt while several outputs are open removes every temporary file,
+// and the signal still ends the process.
+TEST(AtomicOutput, AnInterruptRemovesTheTemporaryFileOfEveryLiveOutput) {
+  ScratchDir scratch;
+  WriteFileText(scratch.Path("a.map"), "earlier a\n");
+  WriteFileText(scratch.Path("b.bsp"), "earlier b\n");
+  std::fflush(nullptr);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    OutputFile first(scratch.Path("a.map").c_str(), "wt");
+    OutputFile second(scratch.Path("b.bsp").c_str(), "wb");
+    OutputFile third(scratch.Path("c.bsp").c_str(), "wb");
+    std::fputs("half", first.stream());
+    if (FilesIn(scratch.path()).size() != 5u) std::_Exit(3);
+    raise(SIGTERM);
+    std::_Exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(ReadFileText(scratch.Path("a.map")), "earlier a\n");
+  EXPECT_EQ(ReadFileText(scratch.Path("b.bsp")), "earlier b\n");
+  EXPECT_EQ(FilesIn(scratch.path()), (std::vector<std::string>{"a.map", "b.bsp"}));
 }
 
 TEST(AtomicOutput, UnwritableDirectoryIsAnOpenError) {
