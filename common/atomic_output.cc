@@ -101,6 +101,11 @@ OutputPlan PlanOutput(const std::string& path) {
   }
   int reason = platform::ResolveLinkChain(path, &plan.final_path);
   if (reason != 0) FailToOpen(path, reason);
+  plan.descriptor_behind = platform::DescriptorBehindName(plan.final_path.c_str());
+  if (plan.descriptor_behind >= 0 || platform::NamesAnotherProcessDescriptor(plan.final_path.c_str())) {
+    plan.strategy = OutputStrategy::kDescriptor;
+    return plan;
+  }
   reason = platform::ExamineTarget(plan.final_path, &plan.facts);
   if (reason != 0) FailToOpen(path, reason);
   if (!plan.facts.regular) {

@@ -87,9 +87,15 @@ bool WriteAll(int descriptor, const char* bytes, ssize_t count, off_t offset) {
 
 }  // namespace
 
+// A name that stands for a descriptor ends the chain: what its link shows
+// is no path to follow (a pipe shows as "pipe:[N]").
 int ResolveLinkChain(const std::string& path, std::string* final_path) {
   std::string current = path;
   for (int depth = 0;; ++depth) {
+    if (DescriptorBehindName(current.c_str()) >= 0 || NamesAnotherProcessDescriptor(current.c_str())) {
+      *final_path = current;
+      return 0;
+    }
     struct stat status;
     if (lstat(current.c_str(), &status) != 0) {
       if (errno != ENOENT) return errno;

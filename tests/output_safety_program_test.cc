@@ -100,6 +100,8 @@ TEST(OutputSafety, PellixIntoAPipeSendsTheWholeLevel) {
       {"a named pipe", "mkfifo pipe && { cat pipe > got & } && " + pellix +
                            " -q in.bsp pipe > log 2>&1; echo $? > status; wait; rm pipe"},
       {"/dev/stdout on a pipe", pellix + " -q in.bsp /dev/stdout 2> log | cat > got; echo $? > status"},
+      {"a link to /dev/stdout on a pipe",
+       "ln -s /dev/stdout link && " + pellix + " -q in.bsp link 2> log | cat > got; echo $? > status; rm link"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
