@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -39,30 +40,6 @@ std::vector<Tool> Tools() {
           {"pellix", PellixProgram(), BuildLevelFile(SampleLevelWithLighting(200000))}};
 }
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// The exit status of script run by sh, or 128 plus the signal that ended it.
-int RunScript(const std::string& script) {
-  int result = std::system(("sh -c " + Quote(script)).c_str());
-  return WIFEXITED(result) ? WEXITSTATUS(result) : 128 + WTERMSIG(result);
-}
-
-bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::vector<std::string> Temporaries(const std::string& folder) {
-  std::vector<std::string> found;
-  for (const std::string& name : FilesIn(folder)) {
-    if (name.rfind(".partial-", 0) == 0) found.push_back(name);
-  }
-  return found;
-}
-
 // What the tool writes for its level to a plain new file, and what it prints.
 struct Reference {
   std::vector<uint8_t> bytes;
@@ -79,6 +56,54 @@ Reference ReferenceRun(const Tool& tool) {
 }
 
 const std::vector<uint8_t> kEarlier(5000, 0x11);
+
+// Both names of a file with two get the new content, on every host.
+TEST(LinkedOutput, BothNamesOfAHardLinkedTargetGetTheNewContent) {
+  for (const Tool& tool : Tools()) {
+    SCOPED_TRACE(tool.name);
+    Reference reference = ReferenceRun(tool);
+    ScratchDir scratch;
+    WriteFileBytes(scratch.Path("in.bsp"), tool.level);
+    WriteFileBytes(scratch.Path("first"), kEarlier);
+    fs::create_hard_link(scratch.Path("first"), scratch.Path("out"));
+    RunOptions options;
+    options.working_directory = scratch.path();
+    ProgramRun run = RunProgram(tool.program, {"in.bsp", "out"}, options);
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(ReadFileBytes(scratch.Path("first")), reference.bytes);
+    EXPECT_EQ(ReadFileBytes(scratch.Path("out")), reference.bytes);
+#ifndef _WIN32
+    // The C runtime of Windows counts every file's names as one.
+    EXPECT_EQ(fs::hard_link_count(scratch.Path("out")), 2u);
+#endif
+    EXPECT_EQ(FilesIn(scratch.path()), (std::vector<std::string>{"first", "in.bsp", "out"}));
+  }
+}
+
+#ifndef _WIN32
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::vector<std::string> Temporaries(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const std::string& name : FilesIn(folder)) {
+    if (name.rfind(".partial-", 0) == 0) found.push_back(name);
+  }
+  return found;
+}
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The exit status of script run by sh, or 128 plus the signal that ended it.
+int RunScript(const std::string& script) {
+  int result = std::system(("sh -c " + Quote(script)).c_str());
+  return WIFEXITED(result) ? WEXITSTATUS(result) : 128 + WTERMSIG(result);
+}
 
 TEST(LinkedOutput, ALinkedTargetGetsTheWholeNewContentAndStaysLinked) {
   enum Shape { kSymbolicLink, kChainOfLinks, kDanglingLink, kSecondHardLink };
@@ -392,5 +417,6 @@ TEST(LinkedOutput, ASignalDuringTheCopyInPlace) {
   }
 }
 
-}  // namespace
 #endif
+
+}  // namespace
