@@ -148,6 +148,9 @@ void OutputFile::Open(const char* mode) {
   group_ = plan.facts.group;
 
   if (strategy_ == OutputStrategy::kDescriptor) {
+    // A standard descriptor closed at start holds /dev/null now, which is not
+    // what the name asked for.
+    if (StandardDescriptorWasClosed(plan.descriptor_behind)) FailToOpen(target_, EBADF);
     std::FILE* opened = plan.descriptor_behind >= 0 ? platform::OpenDescriptorStream(plan.descriptor_behind, binary_)
                                                      : OpenNativeFile(target_.c_str(), mode);
     if (opened == nullptr) FailToOpen(target_, errno);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -95,6 +96,26 @@ TEST(StandardDescriptors, DashWithStandardOutputClosedIsRefused) {
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.error_output, Framed("refusing to write to standard output: it is closed"));
     EXPECT_EQ(run.output, "");
+    EXPECT_EQ(FilesIn(scratch.path()), std::vector<std::string>{"in.bsp"});
+  }
+}
+
+// A name for a standard descriptor that was closed at start is what it was
+// before /dev/null took the number: a descriptor that is not open.
+TEST(StandardDescriptors, TheNameOfAClosedDescriptorCannotBeOpened) {
+  std::vector<uint8_t> level = BuildLevelFile(SampleLevel());
+  for (const Tool& tool : Tools()) {
+    SCOPED_TRACE(tool.name);
+    ScratchDir scratch;
+    WriteFileBytes(scratch.Path("in.bsp"), level);
+    ProgramRun run = RunProgram(tool.program, {"-q", "in.bsp", "/dev/stdout"}, In(scratch, ">&-"));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.error_output, "");  // the message went where standard output was: nowhere
+    EXPECT_EQ(FilesIn(scratch.path()), std::vector<std::string>{"in.bsp"});
+    ProgramRun error = RunProgram(tool.program, {"-q", "in.bsp", "/dev/stderr"}, In(scratch, "2>&-"));
+    EXPECT_EQ(error.exit_status, 1);
+    EXPECT_EQ(error.output, Framed(std::string("Error opening /dev/stderr: ") + std::strerror(EBADF)));
     EXPECT_EQ(FilesIn(scratch.path()), std::vector<std::string>{"in.bsp"});
   }
 }
