@@ -8,7 +8,12 @@
 #include <filesystem>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include "common/fatal_error.h"
@@ -107,6 +112,37 @@ TEST(AtomicOutput, StartedWritebackLeavesTheReplacementAsItWas) {
   StartOutputWriteback(stdout);  // not an output being replaced: nothing to do
 }
 
+// An output that is never finished, by a stop or by going out of scope, takes
+// nothing with it; every live output is found by the one fatal cleanup.
+TEST(AtomicOutput, UnfinishedOutputsAreDiscardedWhicheverWayTheyEnd) {
+  ScratchDir scratch;
+  WriteFileText(scratch.Path("a.map"), "earlier a\n");
+  {
+    OutputFile output(scratch.Path("a.map").c_str(), "wt");
+    std::fputs("half", output.stream());
+  }
+  EXPECT_EQ(ReadFileText(scratch.Path("a.map")), "earlier a\n");
+  EXPECT_EQ(FilesIn(scratch.path()), std::vector<std::string>{"a.map"});
+
+  WriteFileText(scratch.Path("b.bsp"), "earlier b\n");
+  std::string output = StdoutOfStop([&] {
+    OutputFile first(scratch.Path("a.map").c_str(), "wt");
+    std::FILE* second = BeginOutput(scratch.Path("b.bsp").c_str(), "wb");
+    std::fputs("half", first.stream());
+    std::fputs("half", second);
+    EXPECT_EQ(FilesIn(scratch.path()).size(), 4u);
+    FatalError("stopped");
+  });
+  EXPECT_EQ(output, Framed("stopped"));
+  EXPECT_EQ(ReadFileText(scratch.Path("a.map")), "earlier a\n");
+  EXPECT_EQ(ReadFileText(scratch.Path("b.bsp")), "earlier b\n");
+  EXPECT_EQ(FilesIn(scratch.path()), (std::vector<std::string>{"a.map", "b.bsp"}));
+}
+
+TEST(AtomicOutput, FinishingAStreamThatIsNoOutputIsAWriteFailure) {
+  EXPECT_EQ(StdoutOfStop([] { FinishOutput(stdout); }), Framed("File write failure"));
+}
+
 TEST(AtomicOutput, MissingDirectoryNamesTheTargetAsGiven) {
   ScratchDir scratch;
   std::string target = scratch.Path("absent/out.bsp");
@@ -189,6 +225,68 @@ TEST(AtomicOutput, AStopBeforeALinkIsWrittenLeavesItsFileAndRemovesTheTemporaryF
             std::string(kErrorFrame) + "stopped\n");
   EXPECT_EQ(ReadFileText(scratch.Path("real/level.map")), "earlier\n");
   EXPECT_EQ(FilesIn(scratch.path()), (std::vector<std::string>{"link.map", "real"}));
+}
+
+// The strategy is chosen once, from what the name leads to.
+TEST(AtomicOutput, EachKindOfTargetGetsItsStrategy) {
+  ScratchDir scratch;
+  WriteFileText(scratch.Path("file"), "x");
+  WriteFileText(scratch.Path("linked"), "x");
+  fs::create_hard_link(scratch.Path("linked"), scratch.Path("second name"));
+  fs::create_symlink("linked", scratch.Path("link to linked"));
+  fs::create_symlink("file", scratch.Path("link to file"));
+  ASSERT_EQ(mkfifo(scratch.Path("pipe").c_str(), 0600), 0);
+  int reader = open(scratch.Path("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const struct {
+    std::string path;
+    const char* mode;
+    OutputStrategy strategy;
+  } cases[] = {
+      {scratch.Path("new"), "wb", OutputStrategy::kRename},
+      {scratch.Path("file"), "wt", OutputStrategy::kRename},
+      {scratch.Path("link to file"), "wb", OutputStrategy::kRename},
+      {scratch.Path("second name"), "wb", OutputStrategy::kCopyInPlace},
+      {scratch.Path("link to linked"), "wt", OutputStrategy::kCopyInPlace},
+      {"/dev/null", "wb", OutputStrategy::kDescriptor},
+      {scratch.Path("pipe"), "wt", OutputStrategy::kDescriptor},  // a map never seeks
+      {scratch.Path("pipe"), "wb", OutputStrategy::kGathered},    // a level does
+      {"-", "wb", OutputStrategy::kGathered},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " " + c.mode);
+    OutputFile output(c.path.c_str(), c.mode);
+    EXPECT_EQ(output.strategy(), c.strategy);
+  }
+  close(reader);
+  EXPECT_FALSE(fs::exists(scratch.Path("new")));
+}
+
+// An interrupt while several outputs are open removes every temporary file,
+// and the signal still ends the process.
+TEST(AtomicOutput, AnInterruptRemovesTheTemporaryFileOfEveryLiveOutput) {
+  ScratchDir scratch;
+  WriteFileText(scratch.Path("a.map"), "earlier a\n");
+  WriteFileText(scratch.Path("b.bsp"), "earlier b\n");
+  std::fflush(nullptr);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    OutputFile first(scratch.Path("a.map").c_str(), "wt");
+    OutputFile second(scratch.Path("b.bsp").c_str(), "wb");
+    OutputFile third(scratch.Path("c.bsp").c_str(), "wb");
+    std::fputs("half", first.stream());
+    if (FilesIn(scratch.path()).size() != 5u) std::_Exit(3);
+    raise(SIGTERM);
+    std::_Exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(ReadFileText(scratch.Path("a.map")), "earlier a\n");
+  EXPECT_EQ(ReadFileText(scratch.Path("b.bsp")), "earlier b\n");
+  EXPECT_EQ(FilesIn(scratch.path()), (std::vector<std::string>{"a.map", "b.bsp"}));
 }
 
 TEST(AtomicOutput, UnwritableDirectoryIsAnOpenError) {

@@ -1,18 +1,23 @@
 #include "common/file_access.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
+#include "common/atomic_output.h"
 #include "common/fatal_error.h"
 #include "common/native_path.h"
 #include "common/tracked_memory.h"
 
 namespace {
 
-std::FILE* OpenWithMode(const char* path, const char* mode) {
+[[maybe_unused]] std::FILE* OpenWithMode(const char* path, const char* mode) {
   std::FILE* stream = OpenNativeFile(path, mode);
   if (stream == nullptr) {
     FatalError("Error opening %s: %s", path, std::strerror(errno));
@@ -49,7 +54,24 @@ int32_t RequireLoadableFile(std::FILE* stream, const char* path) {
 
 }  // namespace
 
+#ifdef _WIN32
 std::FILE* OpenForReading(const char* path) { return OpenWithMode(path, "rb"); }
+#else
+// Opened without waiting, so that a pipe with no writer is refused as no
+// regular file instead of holding the run in the open for ever.
+std::FILE* OpenForReading(const char* path) {
+  int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) FatalError("Error opening %s: %s", path, std::strerror(errno));
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* stream = fdopen(descriptor, "rb");
+  if (stream == nullptr) {
+    int reason = errno;
+    close(descriptor);
+    FatalError("Error opening %s: %s", path, std::strerror(reason));
+  }
+  return stream;
+}
+#endif
 
 
 void ReadExactly(std::FILE* stream, void* buffer, int32_t count) {
@@ -60,7 +82,7 @@ void ReadExactly(std::FILE* stream, void* buffer, int32_t count) {
 
 void WriteExactly(std::FILE* stream, const void* buffer, int32_t count) {
   if (count < 0 || std::fwrite(buffer, 1, static_cast<size_t>(count), stream) != static_cast<size_t>(count)) {
-    FatalError("File write failure");
+    FailOutputWrite(stream);
   }
 }
 

@@ -15,46 +15,68 @@
 
 namespace {
 
-// Filled before the handler can see it and only read there, so the handler
-// touches nothing that is being changed.
-char cleanup_path[8192];
-volatile std::sig_atomic_t cleanup_armed = 0;
+// Each slot is filled before the handler can see it and only read there, so
+// the handler touches nothing that is being changed.
+constexpr int kSlots = 4;
+char cleanup_paths[kSlots][8192];
+volatile std::sig_atomic_t cleanup_armed[kSlots] = {};
+
+int FreeSlot() {
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (!cleanup_armed[slot]) return slot;
+  }
+  return -1;
+}
+
+bool AnyArmed() {
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (cleanup_armed[slot]) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
 #ifdef _WIN32
 namespace {
 
-// The name as the wide calls take it, made when the cleanup is armed.
-wchar_t wide_cleanup_path[8192];
+// The names as the wide calls take them, made when a cleanup is armed.
+wchar_t wide_cleanup_paths[kSlots][8192];
 
-// The console calls this on a thread of its own; the temporary file was opened
-// with delete sharing, so it goes once the process has ended.
+// The console calls this on a thread of its own; the temporary files were
+// opened with delete sharing, so they go once the process has ended.
 BOOL WINAPI OnConsoleControl(DWORD event) {
-  if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && cleanup_armed) {
-    cleanup_armed = 0;
-    DeleteFileW(wide_cleanup_path);
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (cleanup_armed[slot]) {
+      cleanup_armed[slot] = 0;
+      DeleteFileW(wide_cleanup_paths[slot]);
+    }
   }
   return FALSE;
 }
 
 }  // namespace
 
-bool ArmInterruptCleanup(const char* path) {
+int ArmInterruptCleanup(const char* path) {
   std::wstring wide = WideFromUtf8(path);
-  if (std::strlen(path) >= sizeof cleanup_path || wide.size() >= sizeof wide_cleanup_path / sizeof(wchar_t)) {
-    return false;
+  int slot = FreeSlot();
+  if (slot < 0 || std::strlen(path) >= sizeof cleanup_paths[slot] ||
+      wide.size() >= sizeof wide_cleanup_paths[slot] / sizeof(wchar_t)) {
+    return -1;
   }
-  std::strcpy(cleanup_path, path);
-  std::wcscpy(wide_cleanup_path, wide.c_str());
-  cleanup_armed = 1;
-  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-  return true;
+  std::strcpy(cleanup_paths[slot], path);
+  std::wcscpy(wide_cleanup_paths[slot], wide.c_str());
+  bool first = !AnyArmed();
+  cleanup_armed[slot] = 1;
+  if (first) SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+  return slot;
 }
 
-void DisarmInterruptCleanup() {
-  cleanup_armed = 0;
-  SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+void DisarmInterruptCleanup(int slot) {
+  if (slot < 0 || slot >= kSlots || !cleanup_armed[slot]) return;
+  cleanup_armed[slot] = 0;
+  if (!AnyArmed()) SetConsoleCtrlHandler(OnConsoleControl, FALSE);
 }
 
 void IgnoreFileSizeSignal() {}
@@ -80,9 +102,11 @@ sigset_t InterruptingSet() {
 // blocked until the handler returns, and is then taken with its default
 // action, so the exit status still names it.
 void OnInterrupt(int signal_number) {
-  if (cleanup_armed) {
-    cleanup_armed = 0;
-    unlink(cleanup_path);
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (cleanup_armed[slot]) {
+      cleanup_armed[slot] = 0;
+      unlink(cleanup_paths[slot]);
+    }
   }
   struct sigaction default_action;
   std::memset(&default_action, 0, sizeof default_action);
@@ -114,17 +138,19 @@ void RestoreHandlers() {
 
 }  // namespace
 
-bool ArmInterruptCleanup(const char* path) {
-  if (std::strlen(path) >= sizeof cleanup_path) return false;
+int ArmInterruptCleanup(const char* path) {
+  int slot = FreeSlot();
+  if (slot < 0 || std::strlen(path) >= sizeof cleanup_paths[slot]) return -1;
   InstallHandlers();
-  std::strcpy(cleanup_path, path);
-  cleanup_armed = 1;
-  return true;
+  std::strcpy(cleanup_paths[slot], path);
+  cleanup_armed[slot] = 1;
+  return slot;
 }
 
-void DisarmInterruptCleanup() {
-  cleanup_armed = 0;
-  RestoreHandlers();
+void DisarmInterruptCleanup(int slot) {
+  if (slot < 0 || slot >= kSlots || !cleanup_armed[slot]) return;
+  cleanup_armed[slot] = 0;
+  if (!AnyArmed()) RestoreHandlers();
 }
 
 void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }

@@ -1,4 +1,4 @@
-// Removes the temporary file of an unfinished output when the run is ended by
+// Removes the temporary files of unfinished outputs when the run is ended by
 // a signal (SIGINT, SIGTERM, SIGHUP, SIGPIPE) or, on Windows, by Ctrl-C or
 // Ctrl-Break, and then lets the signal end the process as it would have.
 #pragma once
@@ -7,13 +7,15 @@
 #include <signal.h>
 #endif
 
-// Makes path the file to remove; false when it does not fit the prepared
-// storage. The handlers are installed here, except for a signal that the
-// process was started with ignored, which stays ignored.
-bool ArmInterruptCleanup(const char* path);
+// Adds path to the files to remove, one for each live output; gives the slot
+// that disarms it, or -1 when it does not fit the prepared storage. The
+// handlers are installed with the first, except for a signal that the process
+// was started with ignored, which stays ignored.
+int ArmInterruptCleanup(const char* path);
 
-// Forgets the file and puts the earlier signal actions back.
-void DisarmInterruptCleanup();
+// Forgets the file of slot (-1 is ignored); once none is left, the earlier
+// signal actions are put back.
+void DisarmInterruptCleanup(int slot);
 
 // A write past the file size limit fails with an error instead of ending the
 // process, so that it is reported and the target is left as it was.

@@ -1,5 +1,6 @@
 #include "korvex/korvex_run.h"
 
+#include "common/atomic_output.h"
 #include "common/fatal_error.h"
 #include "common/message_stream.h"
 #include "common/native_path.h"
@@ -99,6 +100,7 @@ void DecompileLevel(const KorvexOptions& options) {
   SetIncludesRefused(options.refuse_includes);
   PrintProgress("%s", kBanner);
   RefuseUnusableFiles(options.input, options.output);
+  RefuseUnreplaceableOutput(options.output.c_str());
   KorvexRun(options).Run();
 }
 

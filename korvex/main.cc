@@ -6,6 +6,7 @@
 #include "common/command_line.h"
 #include "common/program_main.h"
 #include "common/program_version.h"
+#include "common/standard_output.h"
 #include "korvex/korvex_run.h"
 #include "korvex/map_dialect.h"
 
@@ -59,25 +60,27 @@ int RunKorvex(const std::vector<std::string>& arguments) {
   std::vector<std::string> words(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
   if (words.empty()) {
     PrintCommandLineText(stdout, std::string(KorvexBanner()) + kSyntax);
-    return 0;
+    return FinishStandardOutputText(0);
   }
   CommandLine command_line = ParseCommandLine(Options(), kNames, words);
-  if (!command_line.error.empty()) return ReportUsageError(words, command_line.error);
+  if (!command_line.error.empty()) return FinishStandardOutputText(ReportUsageError(words, command_line.error));
   if (command_line.Has("--help")) {
     PrintCommandLineText(stdout, HelpText());
-    return 0;
+    return FinishStandardOutputText(0);
   }
   if (command_line.Has("--version")) {
     PrintCommandLineText(stdout, "korvex " PROGRAM_VERSION "\n");
-    return 0;
+    return FinishStandardOutputText(0);
   }
   KorvexOptions options;
   const std::string* format_name = command_line.Value("--format");
   if (format_name != nullptr && !MapDialectFromName(*format_name, &options.dialect)) {
-    return ReportUsageError(words,
-                            "unknown map format \"" + *format_name + "\"; the formats are " + AllMapDialectNames());
+    return FinishStandardOutputText(ReportUsageError(
+        words, "unknown map format \"" + *format_name + "\"; the formats are " + AllMapDialectNames()));
   }
-  if (!command_line.names_error.empty()) return ReportUsageError(words, command_line.names_error);
+  if (!command_line.names_error.empty()) {
+    return FinishStandardOutputText(ReportUsageError(words, command_line.names_error));
+  }
 
   options.input = command_line.names[0];
   options.output = command_line.names[1];

@@ -64,17 +64,24 @@ void AppendCarriedLump(LevelWriter& writer, int lump_index, const CarriedLump& l
   WriteExactly(writer.stream, kZeros, static_cast<int32_t>(PaddedLength(lump.length) - lump.length));
 }
 
+// The bytes a lump takes in the written file, before its fill.
+int32_t WrittenLength(int lump_index) {
+  const LumpTable& table = LumpTableFor(lump_index);
+  const CarriedLump& carried = carried_lumps[static_cast<size_t>(lump_index)];
+  if (table.written_empty) return 0;
+  if (carried.bytes != nullptr) return carried.length;
+  return *table.count * table.record_size;
+}
+
 template <typename Order>
 void AppendEveryLump(LevelWriter& writer, const char* path) {
   for (int lump_index : LumpWriteOrder()) {
     const LumpTable& table = LumpTableFor(lump_index);
     const CarriedLump& carried = carried_lumps[static_cast<size_t>(lump_index)];
-    if (table.written_empty) {
-      AppendLump<Order>(writer, lump_index, table.storage, 0, path);
-    } else if (carried.bytes != nullptr) {
+    if (!table.written_empty && carried.bytes != nullptr) {
       AppendCarriedLump<Order>(writer, lump_index, carried, path);
     } else {
-      AppendLump<Order>(writer, lump_index, table.storage, *table.count * table.record_size, path);
+      AppendLump<Order>(writer, lump_index, table.storage, WrittenLength(lump_index), path);
     }
   }
 }
@@ -110,11 +117,30 @@ void AppendTrailingBytes(std::FILE* stream, const char* path) {
   }
 }
 
+// Every offset and length in a level is a signed 32-bit number, so a file past
+// 2 GiB could be read by neither program. Known before the output is opened,
+// so a refused level leaves the target untouched.
+int64_t WrittenFileLength() {
+  int64_t length = sizeof(LevelHeader);
+  for (int lump_index : LumpWriteOrder()) length += PaddedLength(WrittenLength(lump_index));
+  if (trailing_bytes.length == 0) return length;
+  TrailingLayout layout = ExamineTrailingBytes(trailing_bytes.bytes, trailing_bytes.length, trailing_bytes.file_offset);
+  switch (layout.shape) {
+    case TrailingShape::kPlainBytes:
+      return length + trailing_bytes.length;
+    case TrailingShape::kUnmovableExtension:
+      return length;
+    case TrailingShape::kExtensionBlock:
+      return length + trailing_bytes.length - layout.block_start;
+  }
+  return length;
+}
+
 // Buffered data reaches the file only when the stream is flushed, so a full
 // disk or a device that refuses data shows up here and at the close rather
 // than in the writes; a stream that cannot seek cannot get its directory.
 void RewindForTheDirectory(std::FILE* stream, const char* path) {
-  if (std::fflush(stream) != 0) FatalError("File write failure");
+  if (std::fflush(stream) != 0) FailOutputWrite(stream);
   if (std::fseek(stream, 0, SEEK_SET) != 0) {
     FatalError("WriteBSPFile: cannot seek back to the start of %s: %s", path, std::strerror(errno));
   }
@@ -129,6 +155,11 @@ void WriteBSPFileWith(const char* path) {
   writer.header.magic = Order::Int32(LEVEL_MAGIC);
   writer.header.version = Order::Int32(LEVEL_VERSION);
 
+  int64_t file_length = WrittenFileLength();
+  if (file_length > INT32_MAX) {
+    FatalError("WriteBSPFile: %s would be %lld bytes, past the 2 GiB a level can hold", path,
+               static_cast<long long>(file_length));
+  }
   writer.stream = BeginOutput(path, "wb");
   // Until the lumps are all written, the file's directory stays empty.
   WriteExactly(writer.stream, &writer.header, sizeof writer.header);

@@ -312,19 +312,30 @@ TEST_F(LevelWrite, DeviceThatRefusesDataStopsWithAWriteFailure) {
 }
 
 #ifndef _WIN32
-// Without a seek the directory would never reach the file. (Windows keeps its
-// pipes outside the file system, so there is no such output to name there.)
-TEST_F(LevelWrite, OutputThatCannotSeekStops) {
+// A level's directory comes last, so an output that cannot seek gets the
+// level only once it is whole: the directory is filled in, not zero.
+// (Windows keeps its pipes outside the file system, so there is no such
+// output to name there.)
+TEST_F(LevelWrite, OutputThatCannotSeekGetsTheWholeLevel) {
   std::string path = scratch_.Path("pipe");
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
-  std::string output = StdoutOfStop([&] {
-    // A reader that is already there lets the writer open the pipe at once;
-    // the small level fits in the pipe's buffer.
-    if (open(path.c_str(), O_RDONLY | O_NONBLOCK) < 0) std::_Exit(252);
-    WriteBSPFile(path.c_str());
-  });
-  EXPECT_EQ(output, std::string(kErrorFrame) + "WriteBSPFile: cannot seek back to the start of " + path + ": " +
-                        std::strerror(ESPIPE) + "\n");
+  // A reader that is already there lets the writer open the pipe at once;
+  // the small level fits in the pipe's buffer.
+  int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0) << std::strerror(errno);
+  num_planes = 2;
+  WriteBSPFile(path.c_str());
+  std::vector<uint8_t> received(4096);
+  ssize_t count = read(reader, received.data(), received.size());
+  close(reader);
+  ASSERT_EQ(count, 160 + 2 * 20);
+  EXPECT_EQ(std::string(received.begin(), received.begin() + 4), "TVLK");
+  // The planes lump: offset 160, length 40, in file byte order.
+  int32_t planes_entry[2];
+  std::memcpy(planes_entry, &received[8 + 8 * 1], sizeof planes_entry);
+  EXPECT_EQ(LittleToHost32(planes_entry[0]), 160);
+  EXPECT_EQ(LittleToHost32(planes_entry[1]), 40);
+  EXPECT_EQ(FilesIn(scratch_.path()), std::vector<std::string>{"pipe"});
 }
 #endif
 

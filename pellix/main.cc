@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/atomic_output.h"
 #include "common/command_line.h"
 #include "common/fatal_error.h"
 #include "common/message_stream.h"
@@ -61,6 +62,7 @@ void Protect(const std::string& input, const std::string& output) {
   if (IsStandardOutputName(input.c_str())) {
     FatalError("refusing to read the level from standard input: a level is read whole from a file, so name it");
   }
+  RefuseUnreplaceableOutput(output.c_str());
   LoadBSPFile(input.c_str(), AfterLastLump::kKeep, kRewrittenLumps);
   MergeTexinfos();
   PrintProgress("%5i unique texinfos from %i\n", num_unique_texinfos, num_texinfo);
@@ -73,19 +75,23 @@ int RunPellix(const std::vector<std::string>& arguments) {
   std::vector<std::string> words(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
   if (words.empty()) {
     PrintCommandLineText(stdout, std::string(kBanner) + SyntaxText(program));
-    return 0;
+    return FinishStandardOutputText(0);
   }
   CommandLine command_line = ParseCommandLine(kOptions, kNames, words);
-  if (!command_line.error.empty()) return ReportUsageError(words, program, command_line.error);
+  if (!command_line.error.empty()) {
+    return FinishStandardOutputText(ReportUsageError(words, program, command_line.error));
+  }
   if (command_line.Has("--help")) {
     PrintCommandLineText(stdout, HelpText(program));
-    return 0;
+    return FinishStandardOutputText(0);
   }
   if (command_line.Has("--version")) {
     PrintCommandLineText(stdout, "pellix " PROGRAM_VERSION "\n");
-    return 0;
+    return FinishStandardOutputText(0);
   }
-  if (!command_line.names_error.empty()) return ReportUsageError(words, program, command_line.names_error);
+  if (!command_line.names_error.empty()) {
+    return FinishStandardOutputText(ReportUsageError(words, program, command_line.names_error));
+  }
 
   const std::string& output = command_line.names[1];
   SetQuiet(command_line.Has("--quiet"));

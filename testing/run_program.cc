@@ -67,6 +67,7 @@ std::string CommandLine(const std::string& program, const std::vector<std::strin
   command += Quote(TargetPath(program));
   for (const std::string& argument : arguments) command += " " + Quote(argument);
   command += " > " + Quote(output_path) + " 2> " + Quote(error_path);
+  if (!options.redirections.empty()) command += " " + options.redirections;
 #ifdef _WIN32
   // cmd.exe /c drops the first and the last quote of a line that starts with one.
   return "\"" + command + " < NUL\"";

@@ -22,6 +22,9 @@ struct RunOptions {
   std::string shell_prefix;
   // Standard output carries a binary file: its bytes are kept as they are.
   bool binary_output = false;
+  // Shell redirections after the capture's own, such as ">&-" to start the
+  // program with standard output closed.
+  std::string redirections;
 };
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,

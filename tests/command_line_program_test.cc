@@ -325,18 +325,23 @@ TEST(CommandLineSlips, StandardOutputSentToTheInputIsRefused) {
   EXPECT_EQ(FolderContents(scratch.path()), before);
 }
 
-// The shell's file size limit makes writes to standard output fail; its
-// signal is ignored, so the program sees the error.
-TEST(CommandLineOptions, DashWriteFailureIsAFileWriteFailure) {
+// The shell's file size limit makes writes to the scratch file behind "-"
+// fail; its signal is ignored, so the program sees the error and names the
+// folder the scratch file was in.
+TEST(CommandLineOptions, DashWriteFailureNamesTheScratchFile) {
   ScratchDir scratch;
   WriteStartingFiles(scratch);
   RunOptions limited = In(scratch);
-  limited.shell_prefix = "ulimit -f 4 && trap '' XFSZ && ";
+  limited.shell_prefix = "ulimit -f 4 && trap '' XFSZ && TMPDIR=" + scratch.path() + " && export TMPDIR && ";
   for (bool korvex : {true, false}) {
     SCOPED_TRACE(korvex ? "korvex" : "pellix");
+    std::vector<std::string> before = FilesIn(scratch.path());
     ProgramRun run = RunProgram(korvex ? KorvexProgram() : PellixProgram(), {"-q", "level.bsp", "-"}, limited);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.error_output, std::string(kErrorFrame) + "File write failure\n");
+    EXPECT_EQ(run.error_output,
+              Framed("Error writing -: the scratch file in " + scratch.path() + " could not be written"));
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(FilesIn(scratch.path()), before);
   }
 }
 #endif

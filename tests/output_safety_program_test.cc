@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cerrno>
 #include <cstring>
@@ -10,12 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "level/level_tables.h"
 #include "testing/expected_output.h"
 #include "testing/file_bytes.h"
 #include "testing/level_builder.h"
 #include "testing/run_program.h"
 #include "testing/sample_level.h"
 #include "testing/scratch_dir.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -34,6 +42,18 @@ std::vector<uint8_t> LevelWithALargeMap() { return BuildLevelFile(SampleLevelWit
 std::vector<uint8_t> LargeLevel() { return BuildLevelFile(SampleLevelWithLighting(200000)); }
 
 #ifndef _WIN32
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The exit status of script run by sh in directory.
+int RunScriptIn(const std::string& directory, const std::string& script) {
+  int result = std::system(("cd " + Quote(directory) + " && sh -c " + Quote(script)).c_str());
+  return WIFEXITED(result) ? WEXITSTATUS(result) : 128 + WTERMSIG(result);
+}
+
 // The shell's file size limit stands in for a full disk: writes past it fail
 // with an error (the signal it would raise is ignored) instead of succeeding.
 RunOptions FullDiskAfter(int kib, const std::string& directory) {
@@ -64,6 +84,142 @@ TEST(OutputSafety, KorvexOnAFullDiskKeepsTheEarlierMap) {
   EXPECT_TRUE(EndsWith(run.output, kWriteFailure)) << run.output;
   EXPECT_EQ(ReadFileText(scratch.Path("out.map")), "earlier map\n");
   EXPECT_EQ(FilesIn(scratch.path()), (std::vector<std::string>{"in.bsp", "out.map"}));
+}
+
+// A level's directory is written last, so an output that cannot seek gets
+// the level only once it is whole.
+TEST(OutputSafety, PellixIntoAPipeSendsTheWholeLevel) {
+  ScratchDir scratch;
+  WriteFileBytes(scratch.Path("in.bsp"), LargeLevel());
+  std::string pellix = Quote(PellixProgram());
+  ASSERT_EQ(RunScriptIn(scratch.path(), pellix + " -q in.bsp expected.bsp"), 0);
+  const struct {
+    const char* what;
+    std::string script;
+  } cases[] = {
+      {"a named pipe", "mkfifo pipe && { cat pipe > got & } && " + pellix +
+                           " -q in.bsp pipe > log 2>&1; echo $? > status; wait; rm pipe"},
+      {"/dev/stdout on a pipe", pellix + " -q in.bsp /dev/stdout 2> log | cat > got; echo $? > status"},
+      {"a link to /dev/stdout on a pipe",
+       "ln -s /dev/stdout link && " + pellix + " -q in.bsp link 2> log | cat > got; echo $? > status; rm link"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(RunScriptIn(scratch.path(), c.script), 0);
+    EXPECT_EQ(ReadFileText(scratch.Path("status")), "0\n");
+    EXPECT_EQ(ReadFileText(scratch.Path("log")), "");
+    EXPECT_EQ(ReadFileBytes(scratch.Path("got")), ReadFileBytes(scratch.Path("expected.bsp")));
+    EXPECT_EQ(FilesIn(scratch.path()), (std::vector<std::string>{"expected.bsp", "got", "in.bsp", "log", "status"}));
+  }
+}
+
+// A pipe with no writer is refused at once, not waited on.
+TEST(OutputSafety, APipeAsTheInputIsRefusedWithoutWaiting) {
+  for (const std::string& program : {KorvexProgram(), PellixProgram()}) {
+    SCOPED_TRACE(program);
+    ScratchDir scratch;
+    ASSERT_EQ(RunScriptIn(scratch.path(), "mkfifo pipe"), 0);
+    RunOptions options;
+    options.working_directory = scratch.path();
+    options.shell_prefix = "timeout 20 ";
+    ProgramRun run = RunProgram(program, {"-q", "pipe", "out"}, options);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.output, Framed("Error reading pipe: not a regular file"));
+    EXPECT_EQ(FilesIn(scratch.path()), std::vector<std::string>{"pipe"});
+  }
+}
+
+// The scratch file behind "-" goes where TMPDIR says, and a folder where it
+// cannot be made is named.
+TEST(OutputSafety, TheScratchFileBehindDashFollowsTmpdir) {
+  for (const std::string& program : {KorvexProgram(), PellixProgram()}) {
+    SCOPED_TRACE(program);
+    ScratchDir scratch;
+    WriteFileBytes(scratch.Path("in.bsp"), BuildLevelFile(SampleLevel()));
+    RunOptions options;
+    options.working_directory = scratch.path();
+    options.shell_prefix = "TMPDIR=" + scratch.Path("absent") + " && export TMPDIR && ";
+    ProgramRun run = RunProgram(program, {"-q", "in.bsp", "-"}, options);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.error_output, Framed("Error opening -: cannot create a scratch file in " + scratch.Path("absent") +
+                                       ": " + std::strerror(ENOENT)));
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(FilesIn(scratch.path()), std::vector<std::string>{"in.bsp"});
+  }
+}
+
+// A target whose replacement the system would refuse is named before any
+// work, with the reason, and stays as it was.
+TEST(OutputSafety, ATargetThatCannotBeReplacedIsRefusedFirst) {
+  if (geteuid() != 0) {
+    if (std::getenv("CI") != nullptr) FAIL() << "CI runs as root, which these cases need";
+    GTEST_SKIP() << "an append-only file and another user's run need root";
+  }
+  const struct {
+    std::string program;
+    std::string banner;
+    bool append_only;  // otherwise: root's file in a sticky folder, written by nobody
+    std::string reason;
+  } cases[] = {
+      {KorvexProgram(), kKorvexBanner, true, "it is append-only"},
+      {PellixProgram(), kPellixBanner, true, "it is append-only"},
+      {KorvexProgram(), kKorvexBanner, false, "it belongs to another user in a sticky folder"},
+      {PellixProgram(), kPellixBanner, false, "it belongs to another user in a sticky folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program + ": " + c.reason);
+    ScratchDir scratch;
+    chmod(scratch.path().c_str(), 0755);
+    WriteFileBytes(scratch.Path("in.bsp"), BuildLevelFile(SampleLevel()));
+    chmod(scratch.Path("in.bsp").c_str(), 0644);
+    fs::create_directory(scratch.Path("shared"));
+    chmod(scratch.Path("shared").c_str(), 01777);
+    WriteFileText(scratch.Path("shared/out"), "earlier\n");
+    chmod(scratch.Path("shared/out").c_str(), 0666);
+    RunOptions options;
+    options.working_directory = scratch.path();
+    if (c.append_only) {
+      if (RunScriptIn(scratch.path(), "chattr +a shared/out 2>/dev/null") != 0) {
+        if (std::getenv("CI") != nullptr) ADD_FAILURE() << "chattr +a is refused here";
+        continue;
+      }
+    } else {
+      options.shell_prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    ProgramRun run = RunProgram(c.program, {"in.bsp", "shared/out"}, options);
+    if (c.append_only) RunScriptIn(scratch.path(), "chattr -a shared/out");
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.output, c.banner + Framed("Error opening shared/out: cannot replace it: " + c.reason));
+    EXPECT_EQ(ReadFileText(scratch.Path("shared/out")), "earlier\n");
+    EXPECT_EQ(FilesIn(scratch.Path("shared")), std::vector<std::string>{"out"});
+  }
+}
+
+// Offsets in a level are signed 32-bit numbers. A level just under 2 GiB
+// whose entity lump shares bytes with its lighting grows past that when each
+// lump gets bytes of its own, and is refused before anything is written.
+TEST(OutputSafety, PellixRefusesALevelPastTwoGiB) {
+  ScratchDir scratch;
+  TestLevel level = SampleLevelWithLighting(200000);
+  LumpEntry lighting = LumpEntryOf(BuildLevelFile(level), LUMP_LIGHTING);
+  LevelLayout layout;
+  layout.directory_overrides[LUMP_ENTITIES] = {lighting.offset, 100000};
+  WriteFileBytes(scratch.Path("in.bsp"), BuildLevelFile(level, layout));
+  fs::resize_file(scratch.Path("in.bsp"), 2147483646);
+  WriteFileText(scratch.Path("out.bsp"), "earlier\n");
+  RunOptions options;
+  options.working_directory = scratch.path();
+  ProgramRun run = RunProgram(PellixProgram(), {"-q", "in.bsp", "out.bsp"}, options);
+  EXPECT_EQ(run.exit_status, 1);
+  const std::string head = std::string(kErrorFrame) + "WriteBSPFile: out.bsp would be ";
+  const std::string tail = " bytes, past the 2 GiB a level can hold\n";
+  ASSERT_EQ(run.output.rfind(head, 0), 0u) << run.output;
+  ASSERT_TRUE(EndsWith(run.output, tail)) << run.output;
+  std::string length = run.output.substr(head.size(), run.output.size() - head.size() - tail.size());
+  EXPECT_GT(std::stoll(length), 2147483647LL) << length;
+  EXPECT_LT(std::stoll(length), 2147483647LL + 100000) << length;
+  EXPECT_EQ(ReadFileText(scratch.Path("out.bsp")), "earlier\n");
+  EXPECT_EQ(FilesIn(scratch.path()), (std::vector<std::string>{"in.bsp", "out.bsp"}));
 }
 
 TEST(OutputSafety, PellixInPlaceOnAFullDiskKeepsTheLevel) {
