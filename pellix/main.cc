@@ -5,24 +5,11 @@
 #include <vector>
 
 #include "common/command_line.h"
-#include "common/fatal_error.h"
-#include "common/message_stream.h"
 #include "common/program_main.h"
 #include "common/program_version.h"
-#include "common/standard_output.h"
-#include "level/level_load.h"
-#include "level/level_tables.h"
-#include "level/level_write.h"
-#include "pellix/brush_side_remap.h"
-#include "pellix/texinfo_merge.h"
+#include "pellix/pellix_run.h"
 
 namespace {
-
-constexpr char kBanner[] =
-    "pellix - anti bsp decompiling program version " PROGRAM_VERSION "\n"
-    "\n"
-    "Keeps one texinfo per set of surface flags for the brush sides of a level.\n"
-    "Written by the pellix developers; free to use and share.\n";
 
 constexpr OptionSpec kOptions[] = {
     {"-h", "--help", nullptr, "print this help and exit"},
@@ -41,14 +28,14 @@ void PrintSyntax(const std::string& program) {
 }
 
 int ReportUsageError(const std::string& program, const std::string& reason) {
-  std::fputs(kBanner, stdout);
+  std::fputs(PellixBanner(), stdout);
   if (!reason.empty()) std::printf("\npellix: %s\n", reason.c_str());
   PrintSyntax(program);
   return kUsageError;
 }
 
 void PrintHelp(const std::string& program) {
-  std::fputs(kBanner, stdout);
+  std::fputs(PellixBanner(), stdout);
   PrintSyntax(program);
   std::printf("\nOptions, before the two file names (\"--\" ends them):\n%s", OptionHelp(kOptions).c_str());
   std::fputs(
@@ -57,23 +44,11 @@ void PrintHelp(const std::string& program) {
       stdout);
 }
 
-void Protect(const std::string& input, const std::string& output) {
-  PrintProgress("%s", kBanner);
-  if (IsStandardOutputName(input.c_str())) {
-    FatalError("refusing to read the level from standard input: a level is read whole from a file, so name it");
-  }
-  LoadBSPFile(input.c_str());
-  MergeTexinfos();
-  PrintProgress("%5i unique texinfos from %i\n", num_unique_texinfos, num_texinfo);
-  RemapBrushSides();
-  WriteBSPFile(output.c_str());
-}
-
 int RunPellix(const std::vector<std::string>& arguments) {
   std::string program = arguments.empty() ? "pellix" : arguments[0];
   std::vector<std::string> words(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
   if (words.empty()) {
-    std::fputs(kBanner, stdout);
+    std::fputs(PellixBanner(), stdout);
     PrintSyntax(program);
     return 0;
   }
@@ -89,10 +64,7 @@ int RunPellix(const std::vector<std::string>& arguments) {
   }
   if (command_line.names.size() != 2) return ReportUsageError(program, "");
 
-  const std::string& output = command_line.names[1];
-  SetQuiet(command_line.Has("--quiet"));
-  if (IsStandardOutputName(output.c_str())) SendMessagesToStandardError();
-  Protect(command_line.names[0], output);
+  ProtectLevel({command_line.names[0], command_line.names[1], command_line.Has("--quiet")});
   return 0;
 }
 
