@@ -113,7 +113,13 @@ TEST(MergeTexinfos, AgreesWithAScanOfTheLeadersFoundSoFar) {
       SCOPED_TRACE("flag values " + std::to_string(values) + ", round " + std::to_string(round));
       int32_t count = static_cast<int32_t>(random.Below(MAX_MAP_TEXINFO + 1));
       std::vector<LevelTexInfo> records;
-      for (int32_t i = 0; i < count; ++i) records.push_back(Record(static_cast<int32_t>(random.Below(values)) - 7));
+      // Names, offsets and values vary too: they must not split a class.
+      for (int32_t i = 0; i < count; ++i) {
+        int32_t flags = static_cast<int32_t>(random.Below(values)) - 7;
+        std::string name = "base/wall" + std::to_string(random.Below(5));
+        float s_offset = static_cast<float>(random.Below(64));
+        records.push_back(Record(flags, name.c_str(), s_offset, random.Below(9)));
+      }
       std::vector<int32_t> leaders;
       std::vector<int32_t> leader_of;
       for (int32_t i = 0; i < count; ++i) {
