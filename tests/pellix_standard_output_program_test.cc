@@ -2,7 +2,9 @@
 // nothing else, whatever the run prints, and nothing at all when it stops.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,10 +22,11 @@ namespace {
 
 constexpr char kSampleReport[] = "    2 unique texinfos from 6\n";
 
-RunOptions In(const ScratchDir& scratch, const std::string& shell_prefix = "") {
+// Standard output read as the level's bytes; standard error always as text.
+RunOptions In(const ScratchDir& scratch, const std::string& shell_prefix = "", bool binary_output = true) {
   RunOptions options;
   options.working_directory = scratch.path();
-  options.binary_output = true;
+  options.binary_output = binary_output;
   options.shell_prefix = shell_prefix;
   return options;
 }
@@ -111,7 +114,7 @@ TEST(PellixStandardOutput, MessagesOfAFinishedRunStayOffTheLevel) {
     if (test.quiet) options.push_back("-q");
     std::vector<std::string> to_file = options;
     to_file.insert(to_file.end(), {"in.bsp", "out.bsp"});
-    ProgramRun named = RunProgram(PellixProgram(), to_file, In(scratch));
+    ProgramRun named = RunProgram(PellixProgram(), to_file, In(scratch, "", false));
     ASSERT_EQ(named.exit_status, 0);
     EXPECT_EQ(named.output, test.messages);
     std::vector<uint8_t> level = ReadFileBytes(scratch.Path("out.bsp"));
@@ -138,8 +141,10 @@ TEST(PellixStandardOutput, AStoppedRunSendsNothing) {
     std::string shell;    // run around pellix, where standard output goes elsewhere
     std::string message;  // framed
   } cases[] = {
-      {"no such input", sample, "missing.bsp", "", "Error opening missing.bsp: No such file or directory"},
+      {"no such input", sample, "missing.bsp", "", "Error opening missing.bsp: " + std::string(std::strerror(ENOENT))},
+#ifndef _WIN32
       {"a folder as the input", sample, ".", "", "Error reading .: not a regular file"},
+#endif
       {"standard input as the input", sample, "-", "",
        "refusing to read the level from standard input: a level is read whole from a file, so name it"},
       {"not a level", Bent(WithMagic(0x20202020)), "in.bsp", "", "in.bsp is not a TVLK file"},
