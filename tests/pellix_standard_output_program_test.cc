@@ -80,6 +80,13 @@ LevelLayout WithEntry(int lump, int32_t offset, int32_t length) {
   return layout;
 }
 
+// Visibility data whose cluster count claims a million offset pairs.
+TestLevel WithHugeClusterCount() {
+  TestLevel level = SampleLevel();
+  level.visdata = {0x40, 0x42, 0x0f, 0x00};
+  return level;
+}
+
 TestLevel WithTooManyAreas() {
   TestLevel level = SampleLevel();
   level.areas.resize(MAX_MAP_AREAS + 1);
@@ -159,6 +166,9 @@ TEST(PellixStandardOutput, AStoppedRunSendsNothing) {
            std::to_string(sample.size()) + " bytes)"},
       {"more records than the table holds", BuildLevelFile(WithTooManyAreas()), "in.bsp", "",
        "LoadBSPFile: lump areas is 2056 bytes, more than its table holds (2048)"},
+      {"a cluster count past the visibility table", BuildLevelFile(WithHugeClusterCount()), "in.bsp", "",
+       "ConvertLevelByteOrder: visdata cluster_count 1000000 needs 8000004 bytes, more than the 1048576 the table "
+       "holds"},
       {"standard output appended to the input", sample, "in.bsp", "sh -c 'exec \"$0\" \"$@\" >> in.bsp' ",
        "refusing to write the level over its own input in.bsp"},
       {"standard output opened on the input", sample, "in.bsp", "sh -c 'exec \"$0\" \"$@\" 1<> in.bsp' ",
