@@ -1,6 +1,9 @@
 // Times korvex and pellix on the benchmark levels against the I/O floor of the
 // same files, side by side in one run: median wall time over several runs,
-// the ratio to the floor, the time per brush side and the peak resident size.
+// the ratio to the floor and to the synced floor (which also syncs its output,
+// as the programs sync a file they replace), the time per brush side and the
+// peak resident size. pellix also runs on a level whose texinfo records all
+// have flags of their own, the most its merge by flags can be asked to do.
 
 #include <algorithm>
 #include <cstdio>
@@ -53,27 +56,37 @@ int main(int argc, char** argv) {
   }
   std::filesystem::create_directories(work);
 
-  std::printf("%-15s %-6s %8s %10s %10s %7s %12s %10s\n", "program", "size", "sides", "median ms", "floor ms",
-              "ratio", "ns per side", "peak KiB");
+  std::printf("%-22s %-6s %8s %10s %10s %7s %10s %7s %12s %10s\n", "program", "size", "sides", "median ms",
+              "floor ms", "ratio", "synced ms", "ratio", "ns per side", "peak KiB");
   for (int divisor : divisors) {
     std::string level = (work / ("bench_" + std::to_string(divisor) + ".bsp")).string();
     RunTimed({bin + "/make_bench_level", std::to_string(divisor), level});
+    std::string distinct_flags_level = (work / ("bench_" + std::to_string(divisor) + "_flags.bsp")).string();
+    RunTimed({bin + "/make_bench_level", std::to_string(divisor), distinct_flags_level, "distinct-flags"});
     long sides = BrushSideCount(level);
     std::string size_name = divisor == 1 ? "1/1" : "1/" + std::to_string(divisor);
     // korvex also in the two dialects that compilers read back.
-    for (std::string variant : {"korvex", "korvex:standard", "korvex:valve220", "pellix"}) {
+    for (std::string variant : {"korvex", "korvex:standard", "korvex:valve220", "pellix", "pellix:distinct-flags"}) {
       std::string program = variant.substr(0, variant.find(':'));
       if (which != "both" && which != program) continue;
       std::string output = (work / (program == "korvex" ? "out.map" : "out.bsp")).string();
       std::string tool = bin + "/" + program;
-      std::vector<std::string> command = {tool, level, output};
-      if (variant != program) command.insert(command.begin() + 1, "--format=" + variant.substr(program.size() + 1));
+      const std::string& input = variant == "pellix:distinct-flags" ? distinct_flags_level : level;
+      std::vector<std::string> command = {tool, input, output};
+      if (program == "korvex" && variant != program) {
+        command.insert(command.begin() + 1, "--format=" + variant.substr(program.size() + 1));
+      }
       TimedRun measured = Median(command, runs);
       long output_bytes = static_cast<long>(std::filesystem::file_size(output));
-      TimedRun floor = Median({bin + "/io_floor", level, output, std::to_string(output_bytes)}, runs);
-      std::printf("%-15s %-6s %8ld %10.2f %10.2f %7.2f %12.1f %10ld\n", variant.c_str(), size_name.c_str(), sides,
-                  measured.seconds * 1e3, floor.seconds * 1e3, measured.seconds / floor.seconds,
-                  measured.seconds * 1e9 / static_cast<double>(sides), measured.peak_kib);
+      std::vector<std::string> floor_command = {bin + "/io_floor", input, output, std::to_string(output_bytes)};
+      TimedRun floor = Median(floor_command, runs);
+      floor_command.push_back("sync");
+      TimedRun synced_floor = Median(floor_command, runs);
+      std::printf("%-22s %-6s %8ld %10.2f %10.2f %7.2f %10.2f %7.2f %12.1f %10ld\n", variant.c_str(),
+                  size_name.c_str(), sides, measured.seconds * 1e3, floor.seconds * 1e3,
+                  measured.seconds / floor.seconds, synced_floor.seconds * 1e3,
+                  measured.seconds / synced_floor.seconds, measured.seconds * 1e9 / static_cast<double>(sides),
+                  measured.peak_kib);
     }
   }
   return 0;

@@ -9,6 +9,7 @@
 #include "common/atomic_output.h"
 #include "common/fatal_error.h"
 #include "common/file_access.h"
+#include "common/message_stream.h"
 #include "level/carried_lumps.h"
 #include "level/level_byte_order.h"
 #include "level/level_records.h"
@@ -100,8 +101,8 @@ void AppendTrailingBytes(std::FILE* stream, const char* path) {
       return;
     case TrailingShape::kUnmovableExtension: {
       std::string_view name = ExtensionName(block, layout.outside_entry);
-      std::printf("Warning: extension block dropped: entry \"%.*s\" points outside it\n", static_cast<int>(name.size()),
-                  name.data());
+      std::fprintf(MessageStream(), "Warning: extension block dropped: entry \"%.*s\" points outside it\n",
+                   static_cast<int>(name.size()), name.data());
       return;
     }
     case TrailingShape::kExtensionBlock: {

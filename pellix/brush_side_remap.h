@@ -2,7 +2,9 @@
 // is what removes the per-side texture names and alignment from a level.
 #pragma once
 
-// Uses texinfo_representative from MergeTexinfos. A side whose texinfo lies
-// outside the texinfo table (-1 for none, or past its capacity) is left as it
-// is; one past num_texinfo but inside the table goes to record 0.
-void RemapBrushSides();
+#include "pellix/texinfo_merge.h"
+
+// A side whose texinfo lies outside the texinfo table (-1 for none, or past
+// its capacity) is left as it is; one past the records but inside the table
+// goes to record 0.
+void RemapBrushSides(const TexinfoClasses& classes);

@@ -42,9 +42,10 @@ TEST(RemapBrushSides, PointsSidesAtTheirLeaderAndLeavesOutsideIndicesAlone) {
     }
     level.brushsides = {{11, 0}, {12, test.side_texinfo}, {13, 3}};
     LoadIntoTables(level);
-    MergeTexinfos();
+    TexinfoClasses classes;
+    MergeTexinfos(classes);
 
-    EXPECT_EQ(StdoutOf(RemapBrushSides), test.expected_output);
+    EXPECT_EQ(StdoutOf([&] { RemapBrushSides(classes); }), test.expected_output);
     EXPECT_EQ(brushsides[1].texinfo, test.expected_texinfo);
     EXPECT_EQ(brushsides[1].plane_index, 12);
     EXPECT_EQ(brushsides[0].texinfo, 0);
@@ -58,8 +59,9 @@ TEST(RemapBrushSides, SidesPastTheCountAreUntouched) {
   level.brushsides = {{0, 1}};
   LoadIntoTables(level);
   brushsides[1] = {0, 1};  // a record past the count
-  MergeTexinfos();
-  RemapBrushSides();
+  TexinfoClasses classes;
+  MergeTexinfos(classes);
+  RemapBrushSides(classes);
   EXPECT_EQ(brushsides[0].texinfo, 0);
   EXPECT_EQ(brushsides[1].texinfo, 1);
 }

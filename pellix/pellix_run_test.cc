@@ -2,55 +2,107 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "common/message_stream.h"
 #include "common/tracked_memory.h"
-#include "level/level_load.h"
-#include "level/trailing_bytes.h"
-#include "pellix/texinfo_merge.h"
+#include "level/level_tables.h"
 #include "testing/captured_output.h"
 #include "testing/file_bytes.h"
 #include "testing/level_builder.h"
-#include "testing/sample_level.h"
 #include "testing/scratch_dir.h"
 
 namespace {
 
-bool AllZero(const std::array<int32_t, MAX_MAP_TEXINFO>& table) {
-  return std::all_of(table.begin(), table.end(), [](int32_t value) { return value == 0; });
+// One brush whose sides name the given texinfo slots, over records with the
+// given surface flags.
+TestLevel LevelWith(const std::vector<int32_t>& flags, const std::vector<int16_t>& side_texinfos) {
+  TestLevel level;
+  for (int32_t value : flags) level.AddTexInfo("base/wall", {1, 0, 0}, 0, {0, 0, -1}, 0, value);
+  std::vector<LevelBrushSide> sides;
+  for (int16_t t : side_texinfos) sides.push_back({static_cast<uint16_t>(level.AddPlane({1, 0, 0}, 8)), t});
+  level.AddBrush(sides);
+  return level;
 }
 
-// A run that kept bytes from after the last lump, merged the records and
-// turned its messages quiet leaves none of it behind the reset.
-TEST(ResetPellixRun, LeavesNothingOfAnEarlierRun) {
-  ResetPellixRun();
-  int64_t bytes_before = bytes_in_use;
+std::vector<int16_t> SideTexinfos(const std::vector<uint8_t>& file) {
+  std::vector<int16_t> indices;
+  for (const LevelBrushSide& side : LumpRecordsOf<LevelBrushSide>(file, LUMP_BRUSHSIDES)) indices.push_back(side.texinfo);
+  return indices;
+}
+
+std::string Report(int unique, int total) {
+  char line[64];
+  std::snprintf(line, sizeof line, "%5i unique texinfos from %i\n", unique, total);
+  return line;
+}
+
+constexpr char kProbe[] = "progress after the run\n";
+
+// Runs in one process, one after the other, with only the level tables
+// cleared in between: each one's report, sides and stop are its own, and
+// after each, finished or stopped, progress shows on standard output again.
+TEST(ProtectLevel, EachRunInAProcessStandsAlone) {
   ScratchDir scratch;
-  std::string path = scratch.Path("level.bsp");
-  std::vector<uint8_t> file = BuildLevelFile(SampleLevel());
-  const std::string extension = "extension data";
-  file.insert(file.end(), extension.begin(), extension.end());
-  WriteFileBytes(path, file);
+  const std::string output = scratch.Path("out.bsp");
+  const struct {
+    const char* name;
+    TestLevel level;
+    bool quiet;
+    bool missing_input;
+    std::string printed;  // after the banner, when not quiet
+    std::vector<int16_t> sides;
+  } runs[] = {
+      {"four records, slot 3 leads to 2", LevelWith({1, 2, 4, 4}, {3, 0}), false, false, Report(3, 4), {2, 0}},
+      // Slot 3 now holds no record, so it goes to record 0 whatever the run
+      // before found for it.
+      {"one record, slot 3 past it", LevelWith({0}, {3, 0}), false, false, Report(1, 1), {0, 0}},
+      {"quiet", LevelWith({8, 8}, {1}), true, false, "", {0}},
+      {"a stopped run", LevelWith({}, {}), false, true, "", {}},
+      {"after the stop", LevelWith({5, 6, 5}, {2, 1, -1}), false, false, Report(2, 3), {0, 1, -1}},
+  };
+  ClearLevelTables();
+  int64_t bytes_before = bytes_in_use;
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.name);
+    PellixOptions options{scratch.Path("in.bsp"), output, run.quiet};
+    if (run.missing_input) options.input = scratch.Path("missing.bsp");
+    WriteFileBytes(scratch.Path("in.bsp"), BuildLevelFile(run.level));
+    if (run.missing_input) {
+      std::string printed = StdoutOfStop([&] { ProtectLevel(options); });
+      EXPECT_EQ(printed.rfind(PellixBanner(), 0), 0u) << printed;
+      EXPECT_NE(printed.find("\n************ ERROR ************\n"), std::string::npos) << printed;
+    } else {
+      std::string printed = StdoutOf([&] { ProtectLevel(options); });
+      EXPECT_EQ(printed, run.quiet ? "" : PellixBanner() + run.printed);
+      EXPECT_EQ(SideTexinfos(ReadFileBytes(output)), run.sides);
+    }
+    ClearLevelTables();
+    EXPECT_EQ(bytes_in_use, bytes_before);
+    EXPECT_EQ(StdoutOf([] { PrintProgress("%s", kProbe); }), kProbe);
+  }
+}
 
-  LoadBSPFile(path.c_str());
-  MergeTexinfos();
-  SetQuiet(true);
-  SendMessagesToStandardError();
-  ASSERT_EQ(trailing_bytes.length, static_cast<int32_t>(extension.size()));
-  ASSERT_GT(bytes_in_use, bytes_before);
-  ASSERT_EQ(num_unique_texinfos, 2);
+// With "-" the level is the only thing on standard output; the messages went
+// to standard error, and go back to standard output once the run is over.
+TEST(ProtectLevel, StandardOutputCarriesOnlyTheLevel) {
+  ScratchDir scratch;
+  PellixOptions options{scratch.Path("in.bsp"), "-"};
+  WriteFileBytes(options.input, BuildLevelFile(LevelWith({0, 0, 512}, {1, 2})));
+  options.output = scratch.Path("out.bsp");
+  ClearLevelTables();
+  StdoutOf([&] { ProtectLevel(options); });
+  std::vector<uint8_t> expected = ReadFileBytes(options.output);
+  ClearLevelTables();
 
-  ResetPellixRun();
-  EXPECT_EQ(bytes_in_use, bytes_before);
-  EXPECT_EQ(trailing_bytes.length, 0);
-  EXPECT_EQ(num_texinfo, 0);
-  EXPECT_EQ(num_unique_texinfos, 0);
-  EXPECT_TRUE(AllZero(unique_texinfos));
-  EXPECT_TRUE(AllZero(texinfo_representative));
-  EXPECT_EQ(StdoutOf([] { PrintProgress("%5i unique texinfos from %i\n", 2, 6); }), "    2 unique texinfos from 6\n");
+  options.output = "-";
+  std::string printed = StdoutOf([&] { ProtectLevel(options); });
+  ClearLevelTables();
+  EXPECT_EQ(std::vector<uint8_t>(printed.begin(), printed.end()), expected);
+  EXPECT_EQ(SideTexinfos(expected), (std::vector<int16_t>{0, 2}));
+  EXPECT_EQ(StdoutOf([] { PrintProgress("%s", kProbe); }), kProbe);
 }
 
 }  // namespace

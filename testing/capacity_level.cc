@@ -20,7 +20,7 @@ Vec3 Normalized(Vec3 v) {
   return {v.x / length, v.y / length, v.z / length};
 }
 
-void AddTexinfos(TestLevel& level, int count, Random& random) {
+void AddTexinfos(TestLevel& level, int count, bool distinct_flags, Random& random) {
   static const int32_t kFlags[] = {0, 0, 0, 1, 2, 4, 8, 16, 32, 64, 128, 512, 1024};
   for (int i = 0; i < count; ++i) {
     float angle = Between(random, 0, 6.2831853f);
@@ -33,6 +33,7 @@ void AddTexinfos(TestLevel& level, int count, Random& random) {
     float s_offset = Between(random, -64, 64);
     float t_offset = Between(random, -64, 64);
     int32_t flags = kFlags[random.Below(13)];
+    if (distinct_flags) flags = i << 4 | (flags & 15);
     int32_t value = random.Below(4);
     level.AddTexInfo("bench/tex" + std::to_string(i % 97), s_axis, s_offset, t_axis, t_offset, flags, value);
   }
@@ -54,14 +55,14 @@ int AddBenchBrush(TestLevel& level, Vec3 mins, Vec3 maxs, int32_t contents, int 
 
 }  // namespace
 
-TestLevel CapacityLevel(int divisor) {
+TestLevel CapacityLevel(int divisor, bool distinct_flags) {
   TestLevel level;
   Random random(12345);
   int brush_count = kFullBrushes / divisor;
   int model_count = kFullModels / divisor;
   int texinfo_count = kFullTexinfo / divisor;
   int entity_count = kFullEntities / divisor;
-  AddTexinfos(level, texinfo_count, random);
+  AddTexinfos(level, texinfo_count, distinct_flags, random);
 
   // Models 1 and up hold four brushes each; the world holds the rest, and a
   // few of the world's brushes are area portals.

@@ -5,4 +5,6 @@
 
 #include "testing/level_builder.h"
 
-TestLevel CapacityLevel(int divisor);
+// With distinct_flags every texinfo record has surface flags of its own, so
+// no two records share a class: the most work a merge by flags can get.
+TestLevel CapacityLevel(int divisor, bool distinct_flags = false);

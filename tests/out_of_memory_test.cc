@@ -17,10 +17,7 @@
 #include "korvex/valve220_texture.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
-#include "level/level_write.h"
-#include "pellix/brush_side_remap.h"
 #include "pellix/pellix_run.h"
-#include "pellix/texinfo_merge.h"
 #include "testing/file_bytes.h"
 #include "testing/captured_output.h"
 #include "testing/level_builder.h"
@@ -47,19 +44,16 @@ Phases KorvexPhases(MapDialect dialect) {
   };
 }
 
+// pellix's run is one call, so it is one phase here.
 void PellixPhases(const std::string& input, const std::string& output, std::vector<int64_t>& counts_after) {
-  LoadBSPFile(input.c_str());
-  counts_after.push_back(TrackedAllocationCount());
-  MergeTexinfos();
-  RemapBrushSides();
-  WriteBSPFile(output.c_str());
+  ProtectLevel({input, output});
   counts_after.push_back(TrackedAllocationCount());
 }
 
 // Returns everything either program's run leaves to its state at process start.
 void ResetRun() {
   ResetKorvexRun();
-  ResetPellixRun();
+  ClearLevelTables();
 }
 
 // Where in a run the n-th allocation falls: the phase number (the index into
