@@ -4,8 +4,9 @@
 
 #include <cmath>
 #include <limits>
-#include <random>
 #include <vector>
+
+#include "testing/random.h"
 
 namespace {
 
@@ -20,9 +21,8 @@ std::vector<double> AnglesFromMinusPiToZero() {
   std::vector<double> angles = {0.0, -0.0, -pi, -half_pi, -std::nextafter(half_pi, 0.0),
                                 -std::nextafter(half_pi, 4.0), std::nextafter(-pi, 0.0), -1e-300,
                                 -std::numeric_limits<double>::denorm_min(), -1.0, -2.0, -3.0};
-  std::mt19937_64 generator(16);
-  std::uniform_real_distribution<double> anywhere(-pi, 0.0);
-  for (int i = 0; i < 200000; ++i) angles.push_back(anywhere(generator));
+  Random random(16);
+  for (int i = 0; i < 200000; ++i) angles.push_back(random.Uniform(-pi, 0.0));
   for (int degrees = -180; degrees <= 0; ++degrees) angles.push_back(std::acos(std::cos(degrees * pi / 180)) * -1);
   return angles;
 }
