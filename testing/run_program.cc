@@ -62,9 +62,7 @@ std::string CommandLine(const std::string& program, const std::vector<std::strin
   if (!options.working_directory.empty()) command += "cd " + Quote(options.working_directory) + " && ";
 #endif
   command += options.shell_prefix;
-  std::string launcher = TEST_PROGRAM_LAUNCHER;
-  if (!launcher.empty()) command += launcher + " ";
-  command += Quote(TargetPath(program));
+  command += ProgramCommand(program);
   for (const std::string& argument : arguments) command += " " + Quote(argument);
   command += " > " + Quote(output_path) + " 2> " + Quote(error_path);
   if (!options.redirections.empty()) command += " " + options.redirections;
@@ -153,6 +151,11 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   }
   run.error_output = TextOfStream(error_path, "standard error", program);
   return run;
+}
+
+std::string ProgramCommand(const std::string& program) {
+  std::string launcher = TEST_PROGRAM_LAUNCHER;
+  return (launcher.empty() ? "" : launcher + " ") + Quote(TargetPath(program));
 }
 
 // The build passes the programs' paths; a test binary built without one of

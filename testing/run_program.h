@@ -33,3 +33,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 // The built programs under test.
 std::string KorvexProgram();
 std::string PellixProgram();
+
+// How a test's own shell script starts program: its quoted path, behind the
+// emulator that a cross build's programs need.
+std::string ProgramCommand(const std::string& program);

@@ -310,7 +310,7 @@ TEST(LinkedOutput, OnAFullDiskEveryLinkedTargetKeepsItsEarlierContent) {
       std::vector<uint8_t> earlier(earlier_size, 0x22);
       WriteFileBytes(scratch.Path("earlier"), earlier);
       std::string setup;
-      std::string command = tool.program + " ../in.bsp out";
+      std::string command = ProgramCommand(tool.program) + " ../in.bsp out";
       std::vector<std::string> names;
       switch (c.shape) {
         case kHardLink:
@@ -320,12 +320,12 @@ TEST(LinkedOutput, OnAFullDiskEveryLinkedTargetKeepsItsEarlierContent) {
           break;
         case kSymbolicLinkOntoTheDisk:
           setup = "cp earlier disk/file && ln -s disk/file out";
-          command = tool.program + " in.bsp out";
+          command = ProgramCommand(tool.program) + " in.bsp out";
           names = {"file"};
           break;
         case kInputHardLinked:
           setup = "cp in.bsp disk/level.bsp && ln disk/level.bsp disk/other.bsp";
-          command = "cd disk && " + tool.program + " level.bsp level.bsp";
+          command = "cd disk && " + ProgramCommand(tool.program) + " level.bsp level.bsp";
           names = {"level.bsp", "other.bsp"};
           earlier = tool.level;
           break;
@@ -397,7 +397,7 @@ TEST(LinkedOutput, ASignalDuringTheCopyInPlace) {
     SCOPED_TRACE(c.signal);
     HardLinkedTarget target(Tools()[1]);
     std::string script = "cd " + Quote(target.scratch.path()) +
-                         " || exit 1; HELD_COPY_MARKER=marker HELD_COPY_RELEASE=release " + Quote(HeldCopyPellix()) +
+                         " || exit 1; HELD_COPY_MARKER=marker HELD_COPY_RELEASE=release " + ProgramCommand(HeldCopyPellix()) +
                          " in.bsp out.bsp > log 2>&1 & pid=$!; i=0; "
                          "while [ ! -e marker ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done; "
                          "kill -" + std::string(c.signal) + " $pid; sleep 0.1; touch release; wait $pid; echo $? > status";

@@ -91,7 +91,7 @@ TEST(OutputSafety, KorvexOnAFullDiskKeepsTheEarlierMap) {
 TEST(OutputSafety, PellixIntoAPipeSendsTheWholeLevel) {
   ScratchDir scratch;
   WriteFileBytes(scratch.Path("in.bsp"), LargeLevel());
-  std::string pellix = Quote(PellixProgram());
+  std::string pellix = ProgramCommand(PellixProgram());
   ASSERT_EQ(RunScriptIn(scratch.path(), pellix + " -q in.bsp expected.bsp"), 0);
   const struct {
     const char* what;
