@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <new>
 #include <string>
@@ -147,13 +148,18 @@ TEST(BrushBlockPipeline, HelpersComputeWithTheSettingsTheyAreGiven) {
   __asm__ volatile("fldcw %0" : : "m"(at_64_bits));
 
   const std::thread::id writer = std::this_thread::get_id();
-  auto format = [writer](int64_t) {
+  std::atomic<bool> a_helper_formatted{false};
+  auto format = [writer, &a_helper_formatted](int64_t) {
     volatile long double tiny = 0x1p-60L;
     long double kept = (1.0L + tiny) - 1.0L;
     bool on_writer = std::this_thread::get_id() == writer;
-    // The writer waits a little over each block it formats, so the helpers
-    // take most chunks.
-    if (on_writer) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // The writer waits over its blocks until a helper has formatted one, so
+    // that helpers take chunks however short a sleep the system can give.
+    if (!on_writer) a_helper_formatted = true;
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (on_writer && !a_helper_formatted && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     std::string line = std::string(on_writer ? "W" : "H") + (kept == tiny ? "64\n" : "53\n");
     WriteMapText(line.data(), line.size());
     return 0;
