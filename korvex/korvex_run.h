@@ -14,7 +14,7 @@
 const char* KorvexBanner();
 
 // The phases of a run, in their order.
-enum class KorvexPhase { kLoadLevel, kParseEntities, kBrushOwnership, kCheckReferences, kWriteMap };
+enum class KorvexPhase { kLoadLevel, kParseEntities, kBrushOwnership, kCheckReferences, kPlanBrushes, kWriteMap };
 
 struct KorvexOptions {
   std::string input;   // the level file
@@ -22,14 +22,17 @@ struct KorvexOptions {
   MapDialect dialect = kDefaultMapDialect;
   bool quiet = false;            // print only warnings and errors
   bool refuse_includes = false;  // every $include in the entity text stops the run
+  // The world also gets caulk brushes for the solid space of its tree that
+  // its brushes leave open. Meant for the dialects written for compilers.
+  bool seal = false;
   // Called after each phase that ends without a stop, for harnesses that
   // measure what each phase did.
   std::function<void(KorvexPhase)> after_phase;
 };
 
 // Decompiles options.input into options.output: the banner, the refusals of
-// unusable file names, then load, entity text, ownership, reference check
-// and map. A fatal stop ends it through FatalError; the map file is then
+// unusable file names, then load, entity text, ownership, reference check,
+// the brush sides written and the seal fillers, and map. A fatal stop ends it through FatalError; the map file is then
 // left as it was before the run.
 void DecompileLevel(const KorvexOptions& options);
 
