@@ -203,6 +203,8 @@ SealedMap RunKorvex(const ScratchDir& scratch, const std::string& level_path, co
   std::vector<ReadEntity> map = ReadMap(result.text, dialect);
   for (const ReadBrush& brush : map.at(0).brushes) {
     if (!IsFiller(brush)) {
+      // The fillers come after every brush of the world's own.
+      EXPECT_TRUE(result.fillers.empty()) << "a world brush after a filler";
       result.brushes.push_back(Boxed(SolidOf(brush)));
       continue;
     }
