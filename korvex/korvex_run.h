@@ -1,7 +1,8 @@
 // One korvex run: the decompiler's phases in order, from the level file to
 // the finished map, for the program, its fuzz target and the tests alike.
-// What a run decides (brush ownership, the dialect's tables, the map plan,
-// the open map file) lives only as long as the run; the level tables and the
+// What a run decides (brush ownership, the brush sides written, the seal
+// fillers, the dialect's tables, the map plan, the open map file) lives only
+// as long as the run; the level tables and the
 // entity table are the process's and are reset in one call.
 #pragma once
 

@@ -1,6 +1,7 @@
 // Writes the loaded level back as map source: one block per entity, holding
-// its pairs and then the brushes its model owns, its area-portal brush and,
-// for rotating entities, a generated origin brush.
+// its pairs and then the brushes its model owns (the world's followed by its
+// seal fillers, when the run planned any), its area-portal brush and, for
+// rotating entities, a generated origin brush.
 #pragma once
 
 #include <cstdint>
