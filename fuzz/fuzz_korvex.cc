@@ -1,6 +1,6 @@
 // Fuzz target: a whole korvex run on an arbitrary level file, in every map
 // dialect: loading, entity text, ownership, the reference check and the map
-// writer.
+// writer; the dialects written for compilers once more with the seal fillers.
 #include <cstddef>
 #include <cstdint>
 
@@ -19,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.output = ScratchFile("output.map");
   for (const MapDialectName& dialect : kMapDialects) {
     options.dialect = dialect.dialect;
+    options.seal = false;
+    RunOneInput([&] { DecompileLevel(options); }, ResetKorvexRun);
+    if (!dialect.for_compilers) continue;
+    options.seal = true;
     RunOneInput([&] { DecompileLevel(options); }, ResetKorvexRun);
   }
   return 0;

@@ -3,6 +3,8 @@
 // projection.
 #include <algorithm>
 #include <bit>
+#include <cstdio>
+#include <cstring>
 
 #include "korvex/dialect_writer.h"
 #include "korvex/map_line.h"
@@ -53,6 +55,18 @@ class ClassicDialect final : public DialectWriter {
   void AppendOriginSide(MapLine& line, const LevelPlane& plane, const Vec3& origin) override {
     AppendSidePoints(line, &plane, &origin);
     line.Text("e1u1/origin 0 0 0 1 1\n", 22);
+  }
+
+  // The command line offers generated world brushes only in the dialects
+  // compilers read back; here they take the historic points and the
+  // surface written out in full.
+  void AppendGeneratedSide(MapLine& line, const LevelPlane& plane, const GeneratedSurface& surface) override {
+    const Vec3 no_origin = {0, 0, 0};
+    AppendSidePoints(line, &plane, &no_origin);
+    char tail[64];
+    int length = std::snprintf(tail, sizeof tail, " 0 0 0 1 1 %d %d 0\n", surface.contents, surface.flags);
+    line.Text(surface.texture, std::strlen(surface.texture));
+    line.Text(tail, static_cast<size_t>(length));
   }
 
  private:

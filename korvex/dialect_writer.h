@@ -21,8 +21,16 @@ struct SideToWrite {
   const Vec3* origin;       // the entity's, by which the brush is moved
 };
 
+// The surface of a generated side other than an origin side: its texture
+// name, its contents and surface flags, and surface value 0.
+struct GeneratedSurface {
+  const char* texture;
+  int32_t contents;
+  int32_t flags;
+};
+
 // The thread contract. Prepare, Finish and the destructor run on the thread
-// that writes the map. AppendSide and AppendOriginSide may run on helper
+// that writes the map. AppendSide, AppendOriginSide and AppendGeneratedSide may run on helper
 // threads at once, formatting blocks ahead of the writer, unless Prepare was
 // told that none will: there they must not print, must not allocate through
 // the tracked allocator, and must not change any process-wide state; they
@@ -49,6 +57,10 @@ class DialectWriter {
 
   // One side line of a generated origin brush, on plane moved by origin.
   virtual void AppendOriginSide(MapLine& line, const LevelPlane& plane, const Vec3& origin) = 0;
+
+  // One side line of a generated world brush on plane, with surface and
+  // the base axes of the plane at scale 1.
+  virtual void AppendGeneratedSide(MapLine& line, const LevelPlane& plane, const GeneratedSurface& surface) = 0;
 
   // After the last block, with the sides AppendSide could only approximate.
   virtual void Finish(int32_t sides_not_held) { (void)sides_not_held; }

@@ -9,11 +9,13 @@
 #include "entities/entity_table.h"
 #include "entities/script_tokenizer.h"
 #include "korvex/brush_model.h"
+#include "korvex/brush_side_selection.h"
 #include "korvex/decompiled_lumps.h"
 #include "korvex/dialect_writer.h"
 #include "korvex/level_check.h"
 #include "korvex/map_file.h"
 #include "korvex/map_writer.h"
+#include "korvex/seal_fillers.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
 
@@ -67,12 +69,15 @@ class KorvexRun {
     Done(KorvexPhase::kBrushOwnership);
     CheckLevelReferences();
     Done(KorvexPhase::kCheckReferences);
+    if (IsForCompilers(options_.dialect)) sides_ = SelectBrushSides();
+    if (options_.seal) fillers_ = PlanSealFillers();
+    Done(KorvexPhase::kPlanBrushes);
 
     // Created only now, so a level that fails to load or check leaves an
     // existing map file as it was.
     OpenMapFile(options_.output.c_str());
     map_open_ = true;
-    WriteMap(ownership_, *dialect_);
+    WriteMap({ownership_, sides_, fillers_}, *dialect_);
     PrintProgress("\n");
     map_open_ = false;
     CloseMapFile();
@@ -86,6 +91,8 @@ class KorvexRun {
 
   const KorvexOptions& options_;
   BrushOwnership ownership_;
+  BrushSideSelection sides_;  // every side until the dialect asks for fewer
+  std::vector<FillerBrush> fillers_;
   std::unique_ptr<DialectWriter> dialect_;
   bool map_open_ = false;
 };

@@ -1,7 +1,8 @@
 // One korvex run: the decompiler's phases in order, from the level file to
 // the finished map, for the program, its fuzz target and the tests alike.
-// What a run decides (brush ownership, the dialect's tables, the map plan,
-// the open map file) lives only as long as the run; the level tables and the
+// What a run decides (brush ownership, the brush sides written, the seal
+// fillers, the dialect's tables, the map plan, the open map file) lives only
+// as long as the run; the level tables and the
 // entity table are the process's and are reset in one call.
 #pragma once
 
@@ -14,7 +15,7 @@
 const char* KorvexBanner();
 
 // The phases of a run, in their order.
-enum class KorvexPhase { kLoadLevel, kParseEntities, kBrushOwnership, kCheckReferences, kWriteMap };
+enum class KorvexPhase { kLoadLevel, kParseEntities, kBrushOwnership, kCheckReferences, kPlanBrushes, kWriteMap };
 
 struct KorvexOptions {
   std::string input;   // the level file
@@ -22,14 +23,17 @@ struct KorvexOptions {
   MapDialect dialect = kDefaultMapDialect;
   bool quiet = false;            // print only warnings and errors
   bool refuse_includes = false;  // every $include in the entity text stops the run
+  // The world also gets caulk brushes for the solid space of its tree that
+  // its brushes leave open. Meant for the dialects written for compilers.
+  bool seal = false;
   // Called after each phase that ends without a stop, for harnesses that
   // measure what each phase did.
   std::function<void(KorvexPhase)> after_phase;
 };
 
 // Decompiles options.input into options.output: the banner, the refusals of
-// unusable file names, then load, entity text, ownership, reference check
-// and map. A fatal stop ends it through FatalError; the map file is then
+// unusable file names, then load, entity text, ownership, reference check,
+// the brush sides written and the seal fillers, and map. A fatal stop ends it through FatalError; the map file is then
 // left as it was before the run.
 void DecompileLevel(const KorvexOptions& options);
 

@@ -31,6 +31,7 @@ const std::vector<OptionSpec>& Options() {
   static const std::vector<OptionSpec> options = [] {
     std::vector<OptionSpec> all(std::begin(kOptions), std::end(kOptions));
     all.push_back({nullptr, "--format", "NAME", format_help.c_str()});
+    all.push_back({nullptr, "--seal", nullptr, "also fill with caulk the solid space the brushes leave open"});
     return all;
   }();
   return options;
@@ -77,6 +78,10 @@ int RunKorvex(const std::vector<std::string>& arguments) {
   if (format_name != nullptr && !MapDialectFromName(*format_name, &options.dialect)) {
     return FinishStandardOutputText(ReportUsageError(
         words, "unknown map format \"" + *format_name + "\"; the formats are " + AllMapDialectNames()));
+  }
+  options.seal = command_line.Has("--seal");
+  if (options.seal && !IsForCompilers(options.dialect)) {
+    return FinishStandardOutputText(ReportUsageError(words, "--seal needs " + ForCompilersFormatOptions()));
   }
   if (!command_line.names_error.empty()) {
     return FinishStandardOutputText(ReportUsageError(words, command_line.names_error));

@@ -1,5 +1,7 @@
 #include "korvex/map_dialect.h"
 
+#include <vector>
+
 namespace {
 
 // "a", "a and b", "a, b and c": the names joined as a sentence, the first
@@ -36,3 +38,23 @@ const char* NameOfMapDialect(MapDialect dialect) {
 std::string AllMapDialectNames() { return JoinedNames("", " and "); }
 
 std::string MapDialectChoices() { return JoinedNames(" (the default)", " or "); }
+
+bool IsForCompilers(MapDialect dialect) {
+  for (const MapDialectName& listed : kMapDialects) {
+    if (listed.dialect == dialect) return listed.for_compilers;
+  }
+  return false;
+}
+
+std::string ForCompilersFormatOptions() {
+  std::vector<const char*> names;
+  for (const MapDialectName& listed : kMapDialects) {
+    if (listed.for_compilers) names.push_back(listed.name);
+  }
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+    text += std::string("--format ") + names[i];
+  }
+  return text;
+}

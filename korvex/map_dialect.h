@@ -15,15 +15,19 @@ enum class MapDialect { kClassic, kStandard, kValve220 };
 struct MapDialectName {
   MapDialect dialect;
   const char* name;  // as --format takes it
+  // Written for compilers to read back: brush sides that would make a
+  // compiler's clipping throw away pieces of a brush are left out, and the
+  // seal fillers can be added. Otherwise every stored side is written.
+  bool for_compilers;
 };
 
 // In the order the help text lists them; the first is the default. A
 // dialect's writer is made in dialect_writer.cc, and the manual page lists
 // every name here.
 inline constexpr auto kMapDialects = std::to_array<MapDialectName>({
-    {MapDialect::kClassic, "classic"},
-    {MapDialect::kStandard, "standard"},
-    {MapDialect::kValve220, "valve220"},
+    {MapDialect::kClassic, "classic", false},
+    {MapDialect::kStandard, "standard", true},
+    {MapDialect::kValve220, "valve220", true},
 });
 
 inline constexpr MapDialect kDefaultMapDialect = kMapDialects[0].dialect;
@@ -39,3 +43,10 @@ std::string AllMapDialectNames();
 
 // "classic (the default), standard or valve220": the choices, for the help.
 std::string MapDialectChoices();
+
+// Whether dialect is written for compilers to read back.
+bool IsForCompilers(MapDialect dialect);
+
+// "--format standard or --format valve220": the options that choose a
+// dialect written for compilers, for the message that refuses --seal.
+std::string ForCompilersFormatOptions();

@@ -48,8 +48,8 @@ bool IsClaimable(int32_t model) { return model == 0 || (model > 0 && model < num
 
 class Planner {
  public:
-  Planner(const BrushOwnership& ownership, int64_t sides_to_count)
-      : groups_(ownership), sides_to_count_(sides_to_count), first_claim_(MAX_MAP_MODELS, NO_CLAIM) {}
+  Planner(const BrushOwnership& ownership, const std::vector<FillerBrush>& fillers, int64_t sides_to_count)
+      : groups_(ownership), fillers_(fillers), sides_to_count_(sides_to_count), first_claim_(MAX_MAP_MODELS, NO_CLAIM) {}
 
   MapPlan Plan() {
     for (int32_t e = 0; e < num_entities && !stopped_; ++e) PlanEntity(e);
@@ -87,6 +87,7 @@ class Planner {
     planned.first_step = static_cast<int32_t>(plan_.steps.size());
     if (planned.model_number != NO_MODEL) PlanModelPass(planned, e, origin);
     planned.end_step = static_cast<int32_t>(plan_.steps.size());
+    if (e == 0 && !stopped_) PlanFillers(planned);
     if (planned.area_portal && !stopped_) PlanPortalBrush(planned, origin);
     if (rotating && !stopped_) {
       planned.has_origin_block = true;
@@ -135,12 +136,20 @@ class Planner {
     ++portals_planned_;
   }
 
+  void PlanFillers(PlannedEntity& planned) {
+    for (const FillerBrush& filler : fillers_) {
+      AddBlock({SEAL_FILLER_BLOCK, kSolidContents, {0, 0, 0}, &filler}, static_cast<int64_t>(filler.planes.size()));
+    }
+    planned.filler_blocks = static_cast<int32_t>(fillers_.size());
+  }
+
   void AddBlock(const MapBlock& block, int64_t sides) {
     plan_.blocks.push_back(block);
     if (plan_.sides_counted < sides_to_count_ && sides > 0) plan_.sides_counted += sides;
   }
 
   ModelGroups groups_;
+  const std::vector<FillerBrush>& fillers_;
   int64_t sides_to_count_;
   std::vector<int32_t> first_claim_;  // by model: the entity that claimed it first
   // Area-portal brushes in the order the passes meet them; the n-th
@@ -153,6 +162,6 @@ class Planner {
 
 }  // namespace
 
-MapPlan PlanMap(const BrushOwnership& ownership, int64_t sides_to_count) {
-  return Planner(ownership, sides_to_count).Plan();
+MapPlan PlanMap(const BrushOwnership& ownership, const std::vector<FillerBrush>& fillers, int64_t sides_to_count) {
+  return Planner(ownership, fillers, sides_to_count).Plan();
 }

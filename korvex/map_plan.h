@@ -9,6 +9,7 @@
 
 #include "common/vec3.h"
 #include "korvex/brush_model.h"
+#include "korvex/seal_fillers.h"
 #include "level/level_records.h"
 
 // More area-portal brushes than this end the run.
@@ -27,12 +28,15 @@ inline constexpr std::array<LevelPlane, 6> origin_brush_planes = {{
 }};
 
 // A brush block: a brush of the level with the contents its sides are
-// written with, or the generated origin cube, moved by its entity's origin.
+// written with, or the generated origin cube, moved by its entity's origin,
+// or a generated caulk filler of the world.
 inline constexpr int32_t ORIGIN_BRUSH_BLOCK = -1;
+inline constexpr int32_t SEAL_FILLER_BLOCK = -2;
 struct MapBlock {
-  int32_t brush;  // ORIGIN_BRUSH_BLOCK for the cube
+  int32_t brush;  // ORIGIN_BRUSH_BLOCK for the cube, SEAL_FILLER_BLOCK for a filler
   int32_t contents;
   Vec3 origin;
+  const FillerBrush* filler = nullptr;  // a SEAL_FILLER_BLOCK's planes, owned by the run
 };
 
 // One brush of a model's pass, in brush-table order.
@@ -63,6 +67,8 @@ struct PlannedEntity {
   // The model pass: steps first_step up to end_step.
   int32_t first_step = 0;
   int32_t end_step = 0;
+  // The world's seal fillers, written right after its pass.
+  int32_t filler_blocks = 0;
   bool has_portal_block = false;  // the last blocks of the entity, after its pass:
   bool has_origin_block = false;  // its area-portal brush, then its origin cube
 };
@@ -75,7 +81,8 @@ struct MapPlan {
   int64_t sides_counted = 0;
 };
 
-// Plans every entity of entity_table with the owners in ownership. Reads the
+// Plans every entity of entity_table with the owners in ownership, and the
+// fillers in the world's block, which must outlive the plan. Reads the
 // tables only; prints nothing. A level with more area-portal brushes than
 // the list holds is planned up to the step where the run stops.
-MapPlan PlanMap(const BrushOwnership& ownership, int64_t sides_to_count);
+MapPlan PlanMap(const BrushOwnership& ownership, const std::vector<FillerBrush>& fillers, int64_t sides_to_count);

@@ -36,11 +36,15 @@ void WritePairs(const Entity& entity, const PlannedEntity& planned, bool world, 
   }
 }
 
+// What a filler's sides are written with.
+constexpr GeneratedSurface kCaulkSurface = {kCaulkTexture, kSolidContents, kCaulkFlags};
+
 // Writes one block of the plan through WriteMapText in dialect and returns
 // the sides whose projection the dialect could only approximate. Here the
-// sides of a block are chosen: every side of the brush, in order. Runs on
-// any thread, under the contract written on DialectWriter.
-int32_t WriteBrushBlock(DialectWriter& dialect, const MapBlock& block) {
+// sides of a block are chosen: every side of the brush that sides writes, in
+// order. Runs on any thread, under the contract written on DialectWriter;
+// sides is only read.
+int32_t WriteBrushBlock(DialectWriter& dialect, const BrushSideSelection& sides, const MapBlock& block) {
   int32_t sides_not_held = 0;
   WriteMapLiteral("{\n");
   if (block.brush == ORIGIN_BRUSH_BLOCK) {
@@ -49,10 +53,17 @@ int32_t WriteBrushBlock(DialectWriter& dialect, const MapBlock& block) {
       dialect.AppendOriginSide(line, plane, block.origin);
       line.WriteToMap();
     }
+  } else if (block.brush == SEAL_FILLER_BLOCK) {
+    for (const LevelPlane& plane : block.filler->planes) {
+      MapLine line;
+      dialect.AppendGeneratedSide(line, plane, kCaulkSurface);
+      line.WriteToMap();
+    }
   } else {
     const LevelBrush& brush = BrushAt(block.brush, kCaller);
     int64_t end = int64_t{brush.first_side} + brush.side_count;
     for (int64_t s = brush.first_side; s < end; ++s) {
+      if (!sides.IsWritten(s)) continue;
       const LevelBrushSide& side = BrushSideAt(s, kCaller);
       SideToWrite to_write{side.plane_index, &PlaneAt(side.plane_index, kCaller), side.texinfo, block.contents,
                            &block.origin};
@@ -70,10 +81,11 @@ int32_t WriteBrushBlock(DialectWriter& dialect, const MapBlock& block) {
 // processors, or here, one after the other.
 class BlockWriter {
  public:
-  BlockWriter(const MapPlan& plan, DialectWriter& dialect, bool with_helpers) : plan_(plan), dialect_(dialect) {
+  BlockWriter(const MapPlan& plan, DialectWriter& dialect, const BrushSideSelection& sides, bool with_helpers)
+      : plan_(plan), dialect_(dialect), sides_(sides) {
     if (!with_helpers) return;
     pipeline_ = std::make_unique<BrushBlockPipeline>(static_cast<int64_t>(plan_.blocks.size()), [this](int64_t position) {
-      return WriteBrushBlock(dialect_, plan_.blocks[static_cast<size_t>(position)]);
+      return WriteBrushBlock(dialect_, sides_, plan_.blocks[static_cast<size_t>(position)]);
     });
   }
 
@@ -81,7 +93,7 @@ class BlockWriter {
     int64_t position = next_++;
     sides_not_held_ += pipeline_ != nullptr
                            ? pipeline_->WriteBlock(position)
-                           : WriteBrushBlock(dialect_, plan_.blocks[static_cast<size_t>(position)]);
+                           : WriteBrushBlock(dialect_, sides_, plan_.blocks[static_cast<size_t>(position)]);
   }
 
   int32_t sides_not_held() const { return sides_not_held_; }
@@ -89,6 +101,7 @@ class BlockWriter {
  private:
   const MapPlan& plan_;
   DialectWriter& dialect_;
+  const BrushSideSelection& sides_;
   std::unique_ptr<BrushBlockPipeline> pipeline_;
   int64_t next_ = 0;
   int32_t sides_not_held_ = 0;
@@ -136,6 +149,7 @@ void WriteEntity(int32_t e, const PlannedEntity& planned, const MapPlan& plan, c
   } else if (planned.model_number != NO_MODEL) {
     WriteModelPass(planned, plan, blocks);
   }
+  for (int32_t k = 0; k < planned.filler_blocks; ++k) blocks.WriteNext();
   if (planned.has_portal_block) blocks.WriteNext();
   if (planned.has_origin_block) blocks.WriteNext();
   WriteMapLiteral("}\n");
@@ -143,12 +157,12 @@ void WriteEntity(int32_t e, const PlannedEntity& planned, const MapPlan& plan, c
 
 }  // namespace
 
-void WriteMap(const BrushOwnership& ownership, DialectWriter& dialect) {
+void WriteMap(const MapContent& content, DialectWriter& dialect) {
   PrintProgress("--- WriteMap ---\n");
-  MapPlan plan = PlanMap(ownership, BrushBlockPipeline::kSidesWorthHelpers);
+  MapPlan plan = PlanMap(content.ownership, content.fillers, BrushBlockPipeline::kSidesWorthHelpers);
   bool with_helpers = BrushBlockPipeline::WorthIt(static_cast<int64_t>(plan.blocks.size()), plan.sides_counted);
   dialect.Prepare(with_helpers);
-  BlockWriter blocks(plan, dialect, with_helpers);
+  BlockWriter blocks(plan, dialect, content.sides, with_helpers);
   for (size_t e = 0; e < plan.entities.size(); ++e) {
     WriteEntity(static_cast<int32_t>(e), plan.entities[e], plan, dialect, blocks);
   }

@@ -37,7 +37,7 @@ BrushOwnership WriterInputs(const TestLevel& level) {
 std::string MapOf(const BrushOwnership& ownership, MapDialect dialect, std::string* printed = nullptr) {
   std::unique_ptr<DialectWriter> writer = MakeDialectWriter(dialect);
   std::string map;
-  std::string output = StdoutOf([&] { map = TextWrittenTo(map_file, [&] { WriteMap(ownership, *writer); }); });
+  std::string output = StdoutOf([&] { map = TextWrittenTo(map_file, [&] { WriteMap({ownership, BrushSideSelection{}, {}}, *writer); }); });
   if (printed != nullptr) *printed = output;
   return map;
 }
@@ -89,7 +89,7 @@ TEST(WriteMap, ABadReferenceStopsTheWriterEvenWithoutTheUpFrontCheck) {
 
     std::unique_ptr<DialectWriter> writer = MakeDialectWriter(test.dialect);
     std::string printed =
-        StdoutOfStop([&] { TextWrittenTo(map_file, [&] { WriteMap(ownership, *writer); }); });
+        StdoutOfStop([&] { TextWrittenTo(map_file, [&] { WriteMap({ownership, BrushSideSelection{}, {}}, *writer); }); });
     EXPECT_TRUE(EndsWith(printed, std::string(kErrorFrame) + test.message + "\n")) << printed;
   }
   ResetKorvexRun();

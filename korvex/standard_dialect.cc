@@ -34,6 +34,12 @@ class StandardDialect final : public DialectWriter {
     AppendStandardOriginTexture(line);
   }
 
+  void AppendGeneratedSide(MapLine& line, const LevelPlane& plane, const GeneratedSurface& surface) override {
+    const Vec3 no_origin = {0, 0, 0};
+    AppendExactSidePoints(line, ExactSidePointsOf(&plane, &no_origin));
+    AppendStandardGeneratedTexture(line, surface.texture, surface.contents, surface.flags);
+  }
+
   void Finish(int32_t sides_not_held) override {
     if (sides_not_held == 0) return;
     std::fprintf(MessageStream(),

@@ -1,6 +1,8 @@
 #include "korvex/standard_texture.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "geometry/precision.h"
 #include "geometry/vector_ops.h"
@@ -130,3 +132,10 @@ bool AppendStandardSideTexture(MapLine& line, int32_t texinfo_index, int32_t con
 // 16777216 is the origin contents, so that a compiler knows the brush
 // without the texture files.
 void AppendStandardOriginTexture(MapLine& line) { line.Text("e1u1/origin 0 0 0 1 1 16777216 0 0\n", 35); }
+
+void AppendStandardGeneratedTexture(MapLine& line, const char* texture, int32_t contents, int32_t flags) {
+  char tail[64];
+  int length = std::snprintf(tail, sizeof tail, " 0 0 0 1 1 %d %d 0\n", contents, flags);
+  line.Text(texture, std::strlen(texture));
+  line.Text(tail, static_cast<size_t>(length));
+}

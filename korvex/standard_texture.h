@@ -38,3 +38,6 @@ bool AppendStandardSideTexture(MapLine& line, int32_t texinfo_index, int32_t con
 
 // The texture part of a generated origin brush's side line, line end included.
 void AppendStandardOriginTexture(MapLine& line);
+// The same for a generated side named texture with these contents and
+// surface flags, and surface value 0.
+void AppendStandardGeneratedTexture(MapLine& line, const char* texture, int32_t contents, int32_t flags);

@@ -33,6 +33,12 @@ class Valve220Dialect final : public DialectWriter {
     AppendValve220OriginTexture(line, plane);
   }
 
+  void AppendGeneratedSide(MapLine& line, const LevelPlane& plane, const GeneratedSurface& surface) override {
+    const Vec3 no_origin = {0, 0, 0};
+    AppendExactSidePoints(line, ExactSidePointsOf(&plane, &no_origin));
+    AppendValve220GeneratedTexture(line, plane, surface.texture, surface.contents, surface.flags);
+  }
+
  private:
   Valve220RecordTexts* record_texts_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "common/tracked_memory.h"
@@ -179,6 +180,19 @@ void AppendValve220OriginTexture(MapLine& line, const LevelPlane& plane) {
   AppendRow(line, {s_base.x, s_base.y, s_base.z}, 0);
   AppendRow(line, {t_base.x, t_base.y, t_base.z}, 0);
   line.Text(" 0 1 1 16777216 0 0\n", 20);
+}
+
+void AppendValve220GeneratedTexture(MapLine& line, const LevelPlane& plane, const char* texture, int32_t contents,
+                                    int32_t flags) {
+  Vec3 s_base;
+  Vec3 t_base;
+  ChooseTextureAxes(plane, s_base, t_base);
+  line.Text(texture, std::strlen(texture));
+  AppendRow(line, {s_base.x, s_base.y, s_base.z}, 0);
+  AppendRow(line, {t_base.x, t_base.y, t_base.z}, 0);
+  char tail[48];
+  int length = std::snprintf(tail, sizeof tail, " 0 1 1 %d %d 0\n", contents, flags);
+  line.Text(tail, static_cast<size_t>(length));
 }
 
 int32_t Valve220RecordTextsBytes() { return static_cast<int32_t>(sizeof(Valve220RecordTexts)); }

@@ -28,6 +28,10 @@ void AppendValve220SideTexture(MapLine& line, int32_t texinfo_index, int32_t con
 // The texture part of a generated origin brush's side on plane, line end
 // included: the base axes at scale 1.
 void AppendValve220OriginTexture(MapLine& line, const LevelPlane& plane);
+// The same for a generated side named texture with these contents and
+// surface flags, and surface value 0.
+void AppendValve220GeneratedTexture(MapLine& line, const LevelPlane& plane, const char* texture, int32_t contents,
+                                    int32_t flags);
 
 // Makes room for the text of every projection record the table can hold,
 // through the tracked allocator (kValve220RecordTextsBytes). Called on the

@@ -196,6 +196,7 @@ TEST(CommandLineOptions, HelpAndVersionPrintAndTouchNothing) {
                                   "  -q, --quiet    print only warnings and errors\n"
                                   "  --no-include   refuse every $include in the level's entity text\n"
                                   "  --format NAME  write the map as classic (the default), standard or valve220\n"
+                                  "  --seal         also fill with caulk the solid space the brushes leave open\n"
                                   "\nAn output name of \"-\" writes the map to standard output and every message to\n"
                                   "standard error.\n";
   const std::string pellix_help = kPellixBanner + PellixSyntax() +

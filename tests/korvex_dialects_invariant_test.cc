@@ -54,6 +54,9 @@ void CheckEveryDialect(const std::string& level_path, RunTotals& run_totals) {
     sum.worst_normal = std::max(sum.worst_normal, totals.worst_normal);
     sum.worst_distance = std::max(sum.worst_distance, totals.worst_distance);
     sum.worst_row = std::max(sum.worst_row, totals.worst_row);
+    sum.level_sides += totals.level_sides;
+    sum.left_out += totals.left_out;
+    sum.worst_growth = std::max(sum.worst_growth, totals.worst_growth);
   }
 }
 
@@ -66,8 +69,10 @@ void Report(const char* what, const RunTotals& run_totals) {
                   what, t.sides, t.worst_normal, t.worst_distance);
       continue;
     }
-    std::printf("%s, %s: %ld sides checked, %ld not held; worst normal deviation %.3g, distance %.3g, row %.3g\n",
-                what, kMapDialects[d].name, t.sides, t.not_held, t.worst_normal, t.worst_distance, t.worst_row);
+    std::printf("%s, %s: %ld sides checked, %ld not held; worst normal deviation %.3g, distance %.3g, row %.3g; "
+                "%ld of %ld brush sides left out, brushes grown by at most %.3g\n",
+                what, kMapDialects[d].name, t.sides, t.not_held, t.worst_normal, t.worst_distance, t.worst_row,
+                t.left_out, t.level_sides, t.worst_growth);
   }
 }
 
@@ -93,15 +98,15 @@ TEST(KorvexDialects, GeneratedLevelsReadBackAsTheirLevelsInEveryDialect) {
 TEST(KorvexDialects, RealLevelsReadBackAsTheirLevelsInEveryDialect) {
   const std::vector<std::string> level_paths = RealLevelPaths();
   if (level_paths.empty()) GTEST_SKIP() << "no real levels in '" << RealLevelsDir() << "'";
-  RunTotals totals;
   for (const std::string& level_path : level_paths) {
     SCOPED_TRACE(level_path);
+    RunTotals totals;
     CheckEveryDialect(level_path, totals);
+    Report(level_path.c_str(), totals);
+    // On levels built from maps every side that standard holds comes back
+    // within a millionth of its row, as in valve220.
+    EXPECT_LE(totals.by_dialect[kStandard].worst_row, 1e-6);
   }
-  Report("real levels", totals);
-  // On levels built from maps every side that standard holds comes back
-  // within a millionth of its row, as in valve220.
-  EXPECT_LE(totals.by_dialect[kStandard].worst_row, 1e-6);
 }
 
 }  // namespace

@@ -42,14 +42,17 @@ struct KorvexResult {
   std::vector<uint8_t> map;
 };
 
-KorvexResult RunKorvex(const std::string& input, const std::string& format, const std::string& prefix) {
+KorvexResult RunKorvex(const std::string& input, const std::string& format, const std::string& prefix,
+                       bool seal = false) {
   ScratchDir scratch;
   std::string output = scratch.Path("out.map");
   WriteFileText(output, "earlier map\n");
   RunOptions options;
   options.shell_prefix = prefix;
   KorvexResult result;
-  result.run = RunProgram(KorvexProgram(), {"--format", format, input, output}, options);
+  std::vector<std::string> arguments = {"--format", format, input, output};
+  if (seal) arguments.insert(arguments.begin(), "--seal");
+  result.run = RunProgram(KorvexProgram(), arguments, options);
   result.map = ReadFileBytes(output);
   return result;
 }
@@ -92,6 +95,13 @@ TEST(KorvexProcessors, OneProcessorWritesWhatSeveralWrite) {
       EXPECT_EQ(one.run.exit_status, 0) << one.run.output;
       EXPECT_EQ(several.run.output, one.run.output);
       EXPECT_TRUE(several.map == one.map) << "the maps differ";
+      if (!dialect.for_compilers) continue;
+      // The seal fillers are blocks of the same map, formatted by helpers too.
+      KorvexResult several_sealed = RunKorvex(level, format, "", true);
+      KorvexResult one_sealed = RunKorvex(level, format, kOnOneProcessor, true);
+      EXPECT_EQ(several_sealed.run.exit_status, 0) << several_sealed.run.output;
+      EXPECT_EQ(several_sealed.run.output, one_sealed.run.output);
+      EXPECT_TRUE(several_sealed.map == one_sealed.map) << "the sealed maps differ";
     }
   }
 }

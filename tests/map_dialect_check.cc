@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "level/level_load.h"
 #include "level/level_tables.h"
 #include "testing/brush_ownership.h"
+#include "testing/brush_polytope.h"
 #include "testing/captured_output.h"
 #include "testing/file_bytes.h"
 
@@ -229,6 +232,189 @@ class SideChecker {
   DialectCheckTotals& totals_;
 };
 
+
+// The rule by which the standard and valve220 maps leave brush sides out,
+// restated for the check with a margin on every bound, so that only a side
+// clearly inside or outside the rule decides.
+constexpr double kTwinNormal = 1e-4;
+constexpr double kTwinDistance = 0.01;
+constexpr double kNoAreaWidth = 0.001;
+constexpr double kAllowedGrowth = 0.01;
+constexpr double kDrawnReach = 0.1;
+constexpr double kMargin = 0.9;
+constexpr size_t kFewestSides = 4;
+constexpr int32_t kMostSelectedSides = 64;
+
+HalfSpace UnitHalfSpace(const LevelPlane& plane, const Vec3& origin) {
+  long double n[3] = {plane.normal.x, plane.normal.y, plane.normal.z};
+  long double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  long double moved = plane.distance;
+  for (int i = 0; i < 3; ++i) {
+    n[i] /= length;
+    moved += static_cast<long double>(origin[i]) * n[i];
+  }
+  return {{static_cast<double>(n[0]), static_cast<double>(n[1]), static_cast<double>(n[2])},
+          static_cast<double>(moved)};
+}
+
+bool IsUsablePlane(const LevelPlane& plane) {
+  double length = std::sqrt(double{plane.normal.x} * plane.normal.x + double{plane.normal.y} * plane.normal.y +
+                            double{plane.normal.z} * plane.normal.z);
+  return std::fabs(length - 1) < 1e-3 && std::isfinite(plane.distance);
+}
+
+bool SamePlane(const ReadSide& side, const HalfSpace& plane) {
+  for (int i = 0; i < 3; ++i) {
+    if (!(std::fabs(side.normal[i] - plane.normal[i]) <= 1e-9)) return false;
+  }
+  return std::fabs(side.distance - plane.distance) <= 1e-6;
+}
+
+// The level's faces by the stored plane they face along.
+class LevelFaces {
+ public:
+  LevelFaces() {
+    for (int32_t f = 0; f < num_faces; ++f) {
+      const LevelFace& face = faces[f];
+      if (face.plane_index >= num_planes || face.edge_count < 3 || face.first_edge < 0 ||
+          int64_t{face.first_edge} + face.edge_count > num_surf_edges) {
+        continue;
+      }
+      std::vector<Point> corners;
+      for (int32_t k = face.first_edge; k < face.first_edge + face.edge_count; ++k) {
+        int64_t e = surfedges[k];
+        int64_t edge = e < 0 ? -e : e;
+        if (edge >= num_edges) break;
+        uint16_t vertex = edges[edge].vertex_index[e < 0 ? 1 : 0];
+        if (vertex >= num_vertexes) break;
+        corners.push_back({vertexes[vertex].point.x, vertexes[vertex].point.y, vertexes[vertex].point.z});
+      }
+      if (corners.size() != static_cast<size_t>(face.edge_count)) continue;
+      const LevelPlane& plane = planes[face.plane_index];
+      float sign = face.side != 0 ? -1.0f : 1.0f;
+      by_plane_[Key(sign * plane.normal.x, sign * plane.normal.y, sign * plane.normal.z, sign * plane.distance)]
+          .push_back(corners);
+    }
+  }
+
+  // A face on plane, facing its way, whose corners lie within reach behind
+  // every other plane of the brush.
+  bool Draw(const LevelPlane& plane, const std::vector<HalfSpace>& brush, size_t side) const {
+    auto found = by_plane_.find(Key(plane.normal.x, plane.normal.y, plane.normal.z, plane.distance));
+    if (found == by_plane_.end()) return false;
+    for (const std::vector<Point>& corners : found->second) {
+      bool on_brush = true;
+      for (const Point& c : corners) {
+        for (size_t j = 0; j < brush.size(); ++j) {
+          double height = brush[j].normal[0] * c[0] + brush[j].normal[1] * c[1] + brush[j].normal[2] * c[2] -
+                          brush[j].distance;
+          if (j != side && !(height <= kDrawnReach)) on_brush = false;
+        }
+      }
+      if (on_brush) return true;
+    }
+    return false;
+  }
+
+ private:
+  using PlaneKey = std::array<float, 4>;
+  static PlaneKey Key(float x, float y, float z, float d) { return {x + 0.0f, y + 0.0f, z + 0.0f, d + 0.0f}; }
+  std::map<PlaneKey, std::vector<std::vector<Point>>> by_plane_;
+};
+
+bool AreTwins(const LevelPlane& a, const LevelPlane& b, double scale) {
+  for (int i = 0; i < 3; ++i) {
+    if (!(std::fabs(double{a.normal[i]} - b.normal[i]) <= kTwinNormal * scale)) return false;
+  }
+  return std::fabs(double{a.distance} - b.distance) <= kTwinDistance * scale;
+}
+
+// The level side each written side stands for, in order: the written sides
+// are the level's, some left out. Empty with a failure when they are not.
+std::vector<int32_t> MatchWrittenSides(const ReadBrush& written, const LevelBrush& record, const Vec3& origin) {
+  std::vector<int32_t> level_side_of;
+  int32_t next = record.first_side;
+  int32_t end = record.first_side + std::max(record.side_count, 0);
+  bool usable = true;
+  for (int32_t s = record.first_side; s < end; ++s) usable = usable && IsUsablePlane(planes[brushsides[s].plane_index]);
+  for (size_t w = 0; w < written.sides.size(); ++w) {
+    // A brush with a broken plane is written whole, side for side.
+    while (usable && next < end && !SamePlane(written.sides[w], UnitHalfSpace(planes[brushsides[next].plane_index], origin))) {
+      ++next;
+    }
+    if (next >= end) {
+      ADD_FAILURE() << "written side " << w << " is no side of the level's brush, in order";
+      return {};
+    }
+    level_side_of.push_back(next++);
+  }
+  if (!usable) {
+    EXPECT_EQ(written.sides.size(), static_cast<size_t>(end - record.first_side));
+  }
+  return level_side_of;
+}
+
+// The written brush bounds the level brush's solid within the growth the
+// rule allows, keeps every side the level draws, and holds no side the rule
+// lets go.
+void CheckCleanBrush(const ReadBrush& written, const LevelBrush& record, const Vec3& origin,
+                     const std::vector<int32_t>& level_side_of, const LevelFaces& level_faces,
+                     DialectCheckTotals& totals) {
+  std::vector<HalfSpace> level_planes;
+  std::vector<HalfSpace> unmoved;
+  for (int32_t s = record.first_side; s < record.first_side + record.side_count; ++s) {
+    const LevelPlane& plane = planes[brushsides[s].plane_index];
+    if (!IsUsablePlane(plane)) return;
+    level_planes.push_back(UnitHalfSpace(plane, origin));
+    unmoved.push_back(UnitHalfSpace(plane, {0, 0, 0}));
+  }
+  std::vector<HalfSpace> written_planes;
+  for (const ReadSide& side : written.sides) {
+    written_planes.push_back({{side.normal[0], side.normal[1], side.normal[2]}, side.distance});
+  }
+  Polytope level_solid = PolytopeOf(level_planes);
+  Polytope written_solid = PolytopeOf(written_planes);
+  std::vector<Point> corners = CornersOf(level_solid);
+  bool bounded = !corners.empty() && std::all_of(corners.begin(), corners.end(), [](const Point& p) {
+    return std::fabs(p[0]) < 1e5 && std::fabs(p[1]) < 1e5 && std::fabs(p[2]) < 1e5;
+  });
+  if (!bounded) {
+    EXPECT_EQ(written.sides.size(), level_planes.size()) << "a side left out of a brush that bounds no solid";
+    return;
+  }
+  double growth = FarthestCorner(written_solid, level_solid);
+  totals.worst_growth = std::max(totals.worst_growth, growth);
+  EXPECT_LE(growth, kAllowedGrowth + 1e-6) << "the written brush reaches past the level's";
+  EXPECT_LE(FarthestCorner(level_solid, written_solid), 1e-6) << "the written brush misses part of the level's";
+
+  std::vector<bool> drawn(level_planes.size());
+  std::vector<bool> is_written(level_planes.size(), false);
+  for (int32_t k : level_side_of) is_written[k - record.first_side] = true;
+  for (size_t k = 0; k < level_planes.size(); ++k) {
+    drawn[k] = level_faces.Draw(planes[brushsides[record.first_side + k].plane_index], unmoved, k);
+    EXPECT_TRUE(!drawn[k] || is_written[k]) << "level side " << record.first_side + k << " is drawn but left out";
+    if (!is_written[k]) ++totals.left_out;
+  }
+  if (written.sides.size() <= kFewestSides || record.side_count > kMostSelectedSides) return;
+  for (size_t w = 0; w < written.sides.size(); ++w) {
+    size_t k = static_cast<size_t>(level_side_of[w] - record.first_side);
+    if (drawn[k]) continue;
+    const LevelPlane& plane = planes[brushsides[level_side_of[w]].plane_index];
+    bool twin = false;
+    for (size_t v = 0; v < written.sides.size(); ++v) {
+      if (v != w && AreTwins(plane, planes[brushsides[level_side_of[v]].plane_index], kMargin)) twin = true;
+    }
+    bool no_area = FaceWidth(written_solid.faces[w]) < kNoAreaWidth * kMargin;
+    if (!twin && !no_area) continue;
+    std::vector<HalfSpace> without = written_planes;
+    without.erase(without.begin() + static_cast<std::ptrdiff_t>(w));
+    double cost = FarthestCorner(PolytopeOf(without), written_solid);
+    EXPECT_GT(cost, kAllowedGrowth * kMargin) << "level side " << level_side_of[w] << " is written although "
+                                              << (twin ? "an undrawn near-twin" : "without area")
+                                              << " and leaving it out grows the brush by only " << cost;
+  }
+}
+
 }  // namespace
 
 DialectCheckTotals CheckMapAgainstLevel(const std::string& level_path, const std::string& map_text,
@@ -255,6 +441,7 @@ DialectCheckTotals CheckMapAgainstLevel(const std::string& level_path, const std
   const LevelPlane cube[6] = {{{1, 0, 0}, 16, 0},  {{-1, 0, 0}, 16, 0}, {{0, 1, 0}, 16, 0},
                               {{0, -1, 0}, 16, 0}, {{0, 0, 1}, 16, 0},  {{0, 0, -1}, 16, 0}};
   SideChecker checker(dialect, totals);
+  LevelFaces level_faces;
   EXPECT_EQ(map.size(), expected.size());
   for (size_t e = 0; e < std::min(map.size(), expected.size()); ++e) {
     SCOPED_TRACE(testing::Message() << "entity " << e);
@@ -273,12 +460,25 @@ DialectCheckTotals CheckMapAgainstLevel(const std::string& level_path, const std
       }
       const LevelBrush& record = brushes[brush.brush];
       size_t side_count = static_cast<size_t>(std::max(record.side_count, 0));
-      EXPECT_EQ(written.sides.size(), side_count);
-      for (size_t s = 0; s < std::min(written.sides.size(), side_count); ++s) {
-        SCOPED_TRACE(testing::Message() << "side " << s);
-        const LevelBrushSide& side = brushsides[record.first_side + static_cast<int32_t>(s)];
+      totals.level_sides += static_cast<long>(side_count);
+      // Classic writes every stored side; the others may leave some out.
+      std::vector<int32_t> level_side_of;
+      if (!IsForCompilers(dialect)) {
+        EXPECT_EQ(written.sides.size(), side_count);
+        for (size_t s = 0; s < std::min(written.sides.size(), side_count); ++s) {
+          level_side_of.push_back(record.first_side + static_cast<int32_t>(s));
+        }
+      } else {
+        level_side_of = MatchWrittenSides(written, record, expected[e].origin);
+      }
+      for (size_t s = 0; s < level_side_of.size(); ++s) {
+        SCOPED_TRACE(testing::Message() << "side " << level_side_of[s]);
+        const LevelBrushSide& side = brushsides[level_side_of[s]];
         const LevelTexInfo& projection = texinfo[side.texinfo == -1 ? 0 : side.texinfo];
         checker.Check(written.sides[s], planes[side.plane_index], expected[e].origin, &projection, brush.contents);
+      }
+      if (IsForCompilers(dialect) && level_side_of.size() == written.sides.size()) {
+        CheckCleanBrush(written, record, expected[e].origin, level_side_of, level_faces, totals);
       }
     }
   }

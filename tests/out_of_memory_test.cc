@@ -116,6 +116,7 @@ struct SilentPhase {
 const SilentPhase kSilentPhases[] = {
     {"korvex classic", "deciding brush ownership", static_cast<size_t>(KorvexPhase::kBrushOwnership)},
     {"korvex classic", "writing the map", kMap},
+    {"korvex standard", "choosing the brush sides", static_cast<size_t>(KorvexPhase::kPlanBrushes)},
     {"korvex standard", "writing the map", kMap},
 };
 

@@ -1,0 +1,67 @@
+// Convex solids bounded by planes, as the polygon each plane cuts from the
+// solid, in extended precision. The decompiler measures brushes with them
+// (which sides touch a brush with area, how far a brush grows without a side)
+// and the cells of the level's tree.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "common/vec3.h"
+
+// Solids are measured against tolerances of a thousandth of a unit and more,
+// on coordinates within 2^20: double holds them with ten digits to spare.
+using SolidReal = double;
+struct SolidPoint {
+  SolidReal v[3];
+};
+
+// The half-space normal . p <= distance: a solid lies behind its planes.
+struct SolidPlane {
+  SolidPoint normal;  // unit length
+  SolidReal distance;
+};
+
+using SolidPolygon = std::vector<SolidPoint>;
+
+// A level plane as a half-space: its normal made unit length. A normal of
+// zero or of no finite length is kept as stored.
+SolidPlane SolidPlaneOf(const Vec3& normal, float distance);
+// The same plane facing the other way.
+SolidPlane FlippedPlane(const SolidPlane& plane);
+
+// Half the edge of the square a face polygon starts from: far past any
+// coordinate a level holds, so only an unbounded solid reaches it.
+inline constexpr SolidReal kSolidReach = 1048576;
+
+// A point closer to a plane than this counts as on it.
+inline constexpr SolidReal kOnPlane = 1e-7;
+
+// The polygon that planes[face] cuts from the solid behind every plane of
+// planes except face and the one at index skip (pass planes.size() for
+// none). Empty when the plane misses the solid or touches it nowhere.
+SolidPolygon FacePolygonOf(const std::vector<SolidPlane>& planes, size_t face, size_t skip);
+
+// Every face polygon of the solid behind planes, skip left out as above:
+// entry i is planes[i]'s polygon (empty for skip).
+std::vector<SolidPolygon> FacePolygonsOf(const std::vector<SolidPlane>& planes, size_t skip);
+
+// Keeps the part of polygon behind plane (points within kOnPlane of it stay).
+SolidPolygon ClipPolygonBehind(const SolidPolygon& polygon, const SolidPlane& plane);
+
+// The square on plane, kSolidReach from its centre along each in-plane axis,
+// wound so that its normal is plane's.
+SolidPolygon BaseSquareOf(const SolidPlane& plane);
+
+SolidReal PolygonArea(const SolidPolygon& polygon);
+// The largest distance between two of its corners.
+SolidReal PolygonDiameter(const SolidPolygon& polygon);
+// How wide a polygon is across its longest extent: its area over its
+// diameter. A polygon that has collapsed onto a segment or a point has
+// width 0.
+SolidReal PolygonWidth(const SolidPolygon& polygon);
+
+// The distance from point to the convex polygon lying on plane.
+SolidReal DistanceToPolygon(const SolidPoint& point, const SolidPolygon& polygon, const SolidPlane& plane);
+
+SolidReal SignedDistance(const SolidPlane& plane, const SolidPoint& point);
