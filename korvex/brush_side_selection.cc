@@ -5,10 +5,15 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "common/fatal_error.h"
+#include "common/floating_point_mode.h"
 #include "geometry/convex_polytope.h"
+#include "korvex/brush_block_pipeline.h"
 #include "level/level_access.h"
 #include "level/level_tables.h"
 
@@ -257,6 +262,49 @@ std::vector<size_t> SidesLeftOutOf(const LevelBrush& brush, const FaceIndex& ind
   return left_out;
 }
 
+// The sides each brush of [first, end) leaves out, by position in the brush.
+using SidesLeftOut = std::vector<std::vector<size_t>>;
+void SelectRange(int32_t first, int32_t end, const FaceIndex& index, const std::vector<uint8_t>& claims,
+                 SidesLeftOut& result) {
+  for (int32_t b = first; b < end; ++b) {
+    result[static_cast<size_t>(b)] = SidesLeftOutOf(brushes[static_cast<size_t>(b)], index, claims);
+  }
+}
+
+// Brushes are independent of each other, so on a large level other
+// processors take ranges of them, at the writer's floating-point settings.
+// A range whose helper could not start or failed (a helper prints nothing and
+// stops nothing) is redone here, where the same failure stops the run as it
+// would on one processor.
+void SelectEveryBrush(const FaceIndex& index, const std::vector<uint8_t>& claims, SidesLeftOut& result) {
+  int32_t helpers = BrushBlockPipeline::WorthIt(num_brushes, num_brush_sides) ? BrushBlockPipeline::HelpersToUse() : 0;
+  int32_t ranges = helpers + 1;
+  auto range_start = [&](int32_t r) { return static_cast<int32_t>(int64_t{num_brushes} * r / ranges); };
+  std::vector<uint8_t> done(static_cast<size_t>(ranges), 0);
+  std::vector<std::thread> threads;
+  FloatingPointMode mode = FloatingPointMode::OfThisThread();
+  for (int32_t r = 1; r < ranges; ++r) {
+    try {
+      threads.emplace_back([&, r] {
+        DeferFatalErrors deferred;
+        mode.Apply();
+        try {
+          SelectRange(range_start(r), range_start(r + 1), index, claims, result);
+          done[static_cast<size_t>(r)] = 1;
+        } catch (...) {
+        }
+      });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  SelectRange(range_start(0), range_start(1), index, claims, result);
+  for (std::thread& thread : threads) thread.join();
+  for (int32_t r = 1; r < ranges; ++r) {
+    if (!done[static_cast<size_t>(r)]) SelectRange(range_start(r), range_start(r + 1), index, claims, result);
+  }
+}
+
 }  // namespace
 
 BrushSideSelection SelectBrushSides() {
@@ -271,9 +319,11 @@ BrushSideSelection SelectBrushSides() {
     }
   }
   FaceIndex index = IndexFaces();
+  SidesLeftOut left_out(static_cast<size_t>(num_brushes));
+  SelectEveryBrush(index, claims, left_out);
   for (int32_t b = 0; b < num_brushes; ++b) {
     const LevelBrush& brush = brushes[static_cast<size_t>(b)];
-    for (size_t position : SidesLeftOutOf(brush, index, claims)) {
+    for (size_t position : left_out[static_cast<size_t>(b)]) {
       selection.LeaveOut(static_cast<size_t>(brush.first_side) + position);
     }
   }
