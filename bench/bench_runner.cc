@@ -1,7 +1,7 @@
 // Times korvex and pellix on the benchmark levels against the I/O floor of the
 // same files, side by side in one run: median wall time over several runs,
-// the ratio to the floor and to the synced floor (which also syncs its output,
-// as the programs sync a file they replace), the time per brush side and the
+// the ratio to the floor and to the synced floor (which replaces its output as
+// the programs replace a file: a temporary file, synced, renamed), the time per brush side and the
 // peak resident size. pellix also runs on a level whose texinfo records all
 // have flags of their own, the most its merge by flags can be asked to do.
 

@@ -1,9 +1,11 @@
 /* The I/O floor of one tool run: read the input file whole, then write the
    given number of bytes to the output through a buffered stream, as the
    tools do. A C program on the C library alone, so that its own start-up costs
-   only what the system's does. With "sync" the output is also synced to disk
-   before it is closed, as the tools sync a file they replace, so that the
-   cost of that one flush can be told apart from everything else.
+   only what the system's does. With "sync" the output is replaced as a replace
+   must be to survive a crash, as the tools do: the bytes go to a temporary
+   file beside it, which is synced to disk, closed and renamed into place, so
+   that the cost of that one safe replace can be told apart from everything
+   else.
    io_floor input output byte_count [sync] */
 #include <stdio.h>
 #include <stdlib.h>
@@ -30,7 +32,15 @@ int main(int argc, char** argv) {
   image[length] = 0;
   fclose(input);
 
-  FILE* output = fopen(argv[2], "wb");
+  int replace = argc == 5;
+  char* written = argv[2];
+  if (replace) {
+    written = malloc(strlen(argv[2]) + sizeof ".floor-partial");
+    if (written == NULL) return 1;
+    strcpy(written, argv[2]);
+    strcat(written, ".floor-partial");
+  }
+  FILE* output = fopen(written, "wb");
   if (output == NULL) return 1;
   long remaining = atol(argv[3]);
   static char block[kBlockSize];
@@ -42,7 +52,15 @@ int main(int argc, char** argv) {
   }
   free(image);
 #ifndef _WIN32
-  if (argc == 5 && (fflush(output) != 0 || fsync(fileno(output)) != 0)) return 1;
+  if (replace && (fflush(output) != 0 || fsync(fileno(output)) != 0)) return 1;
 #endif
-  return fclose(output) == 0 ? 0 : 1;
+  if (fclose(output) != 0) return 1;
+  if (replace) {
+#ifdef _WIN32
+    remove(argv[2]);
+#endif
+    if (rename(written, argv[2]) != 0) return 1;
+    free(written);
+  }
+  return 0;
 }

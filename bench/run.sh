@@ -28,7 +28,7 @@ echo "README rows (full-capacity level, median of $runs runs):"
 echo "| dialect | time against classic | extra peak memory | measured |"
 echo "|---|---|---|---|"
 awk -v measured="$(date -u +%Y-%m-%d), $machine" '
-  $2 == "1/1" { ms[$1] = $4; kib[$1] = $8 }
+  $2 == "1/1" { ms[$1] = $4; kib[$1] = $NF }
   END {
     if (!("korvex" in ms)) { print "no full-capacity korvex row" > "/dev/stderr"; exit 1 }
     split("korvex:standard korvex:valve220", variants, " ")

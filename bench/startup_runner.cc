@@ -85,9 +85,9 @@ int main(int argc, char** argv) {
   }
   std::filesystem::create_directories(work);
 
-  // The synced floor also syncs its output before closing it, as the programs
-  // sync a file they replace: the difference between the two floors is what
-  // that one flush costs on this disk.
+  // The synced floor replaces its output as the programs replace a file (a
+  // temporary file, synced, renamed into place): the difference between the
+  // two floors is what that safe replace costs on this disk.
   std::printf("%-7s %-9s %6s %6s %10s %10s %7s %10s %7s\n", "program", "row", "levels", "runs", "median ms", "floor ms",
               "ratio", "synced ms", "ratio");
   for (std::string program : {"korvex", "pellix"}) {
