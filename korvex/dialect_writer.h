@@ -30,12 +30,13 @@ struct GeneratedSurface {
 };
 
 // The thread contract. Prepare, Finish and the destructor run on the thread
-// that writes the map. AppendSide, AppendOriginSide and AppendGeneratedSide may run on helper
-// threads at once, formatting blocks ahead of the writer, unless Prepare was
-// told that none will: there they must not print, must not allocate through
-// the tracked allocator, and must not change any process-wide state; they
-// only read the level tables and what Prepare made. A stop inside them (a
-// bad index) is a FatalError, which a helper notes and the writer repeats.
+// that writes the map. AppendSide, AppendOriginSide and AppendGeneratedSide
+// may run on helper threads at once, formatting blocks ahead of the writer,
+// unless Prepare was told that none will: there they must not print, must
+// not allocate through the tracked allocator, and must not change any
+// process-wide state; they only read the level tables and what Prepare made.
+// A stop inside them (a bad index) is a FatalError, which a helper notes and
+// the writer repeats.
 class DialectWriter {
  public:
   virtual ~DialectWriter() = default;  // releases what Prepare made

@@ -2,8 +2,8 @@
 // the finished map, for the program, its fuzz target and the tests alike.
 // What a run decides (brush ownership, the brush sides written, the seal
 // fillers, the dialect's tables, the map plan, the open map file) lives only
-// as long as the run; the level tables and the
-// entity table are the process's and are reset in one call.
+// as long as the run; the level tables and the entity table are the
+// process's and are reset in one call.
 #pragma once
 
 #include <functional>
@@ -33,8 +33,8 @@ struct KorvexOptions {
 
 // Decompiles options.input into options.output: the banner, the refusals of
 // unusable file names, then load, entity text, ownership, reference check,
-// the brush sides written and the seal fillers, and map. A fatal stop ends it through FatalError; the map file is then
-// left as it was before the run.
+// the brush sides written and the seal fillers, and map. A fatal stop ends
+// it through FatalError; the map file is then left as it was before the run.
 void DecompileLevel(const KorvexOptions& options);
 
 // Returns the process-wide tables a run fills (the level tables, the entity
