@@ -10,7 +10,7 @@
 #include <cstring>
 #include <limits>
 
-#include "common/atomic_output.h"
+#include "common/output/atomic_output.h"
 #include "common/fatal_error.h"
 #include "common/native_path.h"
 #include "common/tracked_memory.h"

@@ -6,7 +6,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "korvex/korvex_run.h"
-#include "korvex/map_dialect.h"
+#include "korvex/dialects/map_dialect.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SilenceStandardOutput();

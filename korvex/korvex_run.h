@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "korvex/map_dialect.h"
+#include "korvex/dialects/map_dialect.h"
 
 // The banner every run prints first, which the help text shows too.
 const char* KorvexBanner();

@@ -7,7 +7,7 @@
 
 #include "common/message_stream.h"
 #include "common/tracked_memory.h"
-#include "korvex/map_plan.h"
+#include "korvex/writing/map_plan.h"
 #include "testing/captured_output.h"
 #include "testing/file_bytes.h"
 #include "testing/level_builder.h"

@@ -8,7 +8,7 @@
 #include "common/program_version.h"
 #include "common/standard_output.h"
 #include "korvex/korvex_run.h"
-#include "korvex/map_dialect.h"
+#include "korvex/dialects/map_dialect.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/atomic_output.h"
+#include "common/output/atomic_output.h"
 #include "common/fatal_error.h"
 #include "common/file_access.h"
 #include "common/message_stream.h"

@@ -1,6 +1,6 @@
 #include "pellix/pellix_run.h"
 
-#include "common/atomic_output.h"
+#include "common/output/atomic_output.h"
 #include "common/fatal_error.h"
 #include "common/message_stream.h"
 #include "common/native_path.h"

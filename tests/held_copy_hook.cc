@@ -12,7 +12,7 @@
 #include <sys/resource.h>
 #endif
 
-#include "common/atomic_output.h"
+#include "common/output/atomic_output.h"
 
 namespace {
 

@@ -19,25 +19,39 @@ namespace {
 
 using FolderSet = std::set<std::string>;
 
-// The folders each folder may include from, besides its own. Unit tests
-// beside the code (x_test.cc) may also use the test helpers in testing/.
+// The folders each folder may include from, besides its own. A folder's
+// rooms are its subfolders, each a floor of its own. Unit tests beside the
+// code (x_test.cc) may also use the test helpers in testing/ and every room
+// of their own top folder, since they run whole phases.
 const std::map<std::string, FolderSet>& AllowedEdges() {
   static const std::map<std::string, FolderSet> edges = {
-      {"common", {}},
-      {"level", {"common"}},
+      // file_access.cc reports a failed write through the output it belongs to.
+      {"common", {"common/output"}},
+      {"common/output", {"common"}},
+      {"level", {"common/output", "common"}},
       {"geometry", {"common"}},
       {"entities", {"level", "common"}},
-      {"korvex", {"entities", "level", "geometry", "common"}},
-      {"pellix", {"level", "common"}},
+      // The side selection borrows the brush block pipeline's thread thresholds.
+      {"korvex/analysis", {"korvex/writing", "level", "geometry", "common"}},
+      // A map line puts itself in the map text.
+      {"korvex/dialects", {"korvex/writing", "level", "geometry", "common"}},
+      {"korvex/writing",
+       {"korvex/analysis", "korvex/dialects", "entities", "level", "geometry", "common/output", "common"}},
+      {"korvex",
+       {"korvex/analysis", "korvex/dialects", "korvex/writing", "entities", "level", "geometry", "common/output",
+        "common"}},
+      {"pellix", {"level", "common/output", "common"}},
       {"testing", {"level", "common"}},
-      {"tests", {"testing", "korvex", "pellix", "entities", "level", "geometry", "common"}},
-      {"fuzz", {"korvex", "pellix", "entities", "level", "geometry", "common"}},
+      {"tests",
+       {"testing", "korvex", "korvex/analysis", "korvex/dialects", "korvex/writing", "pellix", "entities", "level",
+        "geometry", "common/output", "common"}},
+      {"fuzz", {"korvex", "korvex/dialects", "pellix", "entities", "level", "geometry", "common"}},
       {"bench", {"testing", "common"}},
   };
   return edges;
 }
 
-const FolderSet kLibraries = {"common", "level", "geometry", "entities"};
+const FolderSet kLibraries = {"common", "common/output", "level", "geometry", "entities"};
 const FolderSet kPrograms = {"korvex", "pellix"};
 
 struct Include {
@@ -67,7 +81,9 @@ std::vector<Include> IncludesOf(const fs::path& root, const fs::path& file) {
 std::vector<Include> IncludesOfTheTree() {
   fs::path root = SOURCE_DIR;
   std::vector<Include> includes;
-  for (const auto& [folder, allowed] : AllowedEdges()) {
+  FolderSet tops;
+  for (const auto& [folder, allowed] : AllowedEdges()) tops.insert(folder.substr(0, folder.find('/')));
+  for (const std::string& folder : tops) {
     for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
       if (!entry.is_regular_file() || !IsSource(entry.path())) continue;
       std::vector<Include> found = IncludesOf(root, entry.path());
@@ -77,7 +93,9 @@ std::vector<Include> IncludesOfTheTree() {
   return includes;
 }
 
-std::string FolderOf(const std::string& path) { return path.substr(0, path.find('/')); }
+// The folder that holds a file: a room's files belong to the room.
+std::string FolderOf(const std::string& path) { return fs::path(path).parent_path().generic_string(); }
+std::string TopFolderOf(const std::string& folder) { return folder.substr(0, folder.find('/')); }
 
 bool IsUnitTest(const std::string& file) {
   return file.size() > 8 && file.compare(file.size() - 8, 8, "_test.cc") == 0;
@@ -94,7 +112,9 @@ TEST(IncludeLayering, EveryIncludeNamesAFileInAFolderThisFolderMayUse) {
         << "no such file in the tree";
     std::string from = FolderOf(include.file);
     std::string to = FolderOf(include.target);
-    if (to == from || (to == "testing" && IsUnitTest(include.file))) continue;
+    ASSERT_EQ(AllowedEdges().count(from), 1u) << from << " is a folder of sources with no row of its own";
+    if (to == from) continue;
+    if (IsUnitTest(include.file) && (to == "testing" || TopFolderOf(to) == TopFolderOf(from))) continue;
     const FolderSet& allowed = AllowedEdges().at(from);
     EXPECT_TRUE(allowed.count(to) == 1) << from << " may not include from " << to;
   }
@@ -121,9 +141,9 @@ TEST(IncludeLayering, TheTableKeepsLibrariesBelowProgramsAndPellixSmall) {
       EXPECT_TRUE(kLibraries.count(reached) == 1) << library << " reaches " << reached;
     }
   }
-  EXPECT_EQ(ReachableFrom("pellix"), (FolderSet{"level", "common"}));
-  EXPECT_EQ(ReachableFrom("geometry"), (FolderSet{"common"}));
-  EXPECT_EQ(ReachableFrom("entities"), (FolderSet{"level", "common"}));
+  EXPECT_EQ(ReachableFrom("pellix"), (FolderSet{"level", "common", "common/output"}));
+  EXPECT_EQ(ReachableFrom("geometry"), (FolderSet{"common", "common/output"}));
+  EXPECT_EQ(ReachableFrom("entities"), (FolderSet{"level", "common", "common/output"}));
   for (const std::string& program : kPrograms) EXPECT_EQ(ReachableFrom(program).count("testing"), 0u) << program;
 }
 

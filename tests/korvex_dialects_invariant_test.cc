@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "korvex/map_dialect.h"
+#include "korvex/dialects/map_dialect.h"
 #include "testing/file_bytes.h"
 #include "testing/capacity_level.h"
 #include "testing/level_builder.h"

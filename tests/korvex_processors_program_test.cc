@@ -13,8 +13,8 @@
 #include <sched.h>
 #endif
 
-#include "korvex/brush_block_pipeline.h"
-#include "korvex/map_dialect.h"
+#include "korvex/writing/brush_block_pipeline.h"
+#include "korvex/dialects/map_dialect.h"
 #include "testing/capacity_level.h"
 #include "testing/expected_output.h"
 #include "testing/file_bytes.h"

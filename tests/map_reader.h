@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "korvex/map_dialect.h"
+#include "korvex/dialects/map_dialect.h"
 
 struct ReadSide {
   double points[3][3];

@@ -14,7 +14,7 @@
 #include "common/tracked_memory.h"
 #include "entities/entity_table.h"
 #include "korvex/korvex_run.h"
-#include "korvex/valve220_texture.h"
+#include "korvex/dialects/valve220_texture.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
 #include "pellix/pellix_run.h"

@@ -1,0 +1,75 @@
+// What the output planner asks of the system, one implementation per host
+// family (atomic_output_posix.cc, atomic_output_windows.cc). Everything here
+// reports failure by its result; the planner decides what to say.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "common/output/atomic_output.h"
+
+namespace output_platform {
+
+// What is known about the file a name leads to before anything is written.
+struct TargetFacts {
+  bool exists = false;
+  bool regular = true;  // false: a device, a pipe, a folder
+  bool several_names = false;
+  int mode = 0;  // the permission bits a new file gets, or the existing file's
+  bool keep_owner = false;
+  long long owner = -1;
+  long long group = -1;
+};
+
+// Follows the chain of links that path is, as an ordinary open would: only
+// where the system's rule on links in shared folders lets it, at most forty
+// links deep. Gives the name of the file at the end (which need not exist),
+// or the error number an open would have met.
+int ResolveLinkChain(const std::string& path, std::string* final_path);
+
+// 0 with the facts, or the error number an open for writing would meet.
+int ExamineTarget(const std::string& final_path, TargetFacts* facts);
+
+// Why putting a new file in place of the existing final_path would be
+// refused, or "" when nothing is known against it.
+std::string ReplacementRefusal(const std::string& final_path);
+
+// The descriptor of this process that path stands for (/dev/stdout,
+// /dev/fd/N and the like), or -1.
+int DescriptorBehindName(const char* path);
+// True for the descriptor folder of another process, written through as is.
+bool NamesAnotherProcessDescriptor(const char* path);
+// A stream of its own on a copy of descriptor, or null with errno set.
+std::FILE* OpenDescriptorStream(int descriptor, bool binary);
+
+bool IsSeekable(std::FILE* stream);
+
+// A new file at path that no one else can have opened, or -1 with errno.
+int CreateExclusive(const std::string& path, bool text);
+void CloseDescriptor(int descriptor);
+bool CloseDescriptorChecked(int descriptor);
+int SyncToDisk(int descriptor);
+void ApplyFinalMode(int descriptor, const TargetFacts& facts);
+bool ReplaceTarget(const std::string& temporary, const std::string& target);
+void StartWriteback(int descriptor);
+
+// The existing file opened for writing its bytes in place, or -1 with errno.
+int OpenTargetForCopy(const std::string& final_path);
+// Makes sure length bytes of the target can be written without running out
+// of room; on failure the target keeps its length and content. 0 or errno.
+int ReserveLength(int target, long long length);
+// Writes the length bytes of from over the target from its start, ends the
+// target there and syncs it. observer, when set, hears of the first block.
+// 0 or errno.
+int CopyOver(int from, int target, long long length, InPlaceCopyObserver observer,
+             const std::string& temporary_path);
+long long DescriptorLength(int descriptor);
+
+// The scratch file behind a gathered output, in the user's temporary folder;
+// it goes away when it is closed. Null with errno set; folder names where it
+// was (to be) made.
+std::FILE* OpenScratch(std::string* folder);
+// Standard output as a gathered output reaches it: a level passes unchanged.
+void PrepareStandardOutput(bool binary);
+
+}  // namespace output_platform

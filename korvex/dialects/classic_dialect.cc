@@ -1,0 +1,81 @@
+// The classic dialect: the historic side line, "(%g %g %g) " points snapped
+// to integers and the designer's texture fields recovered from the stored
+// projection.
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
+#include "korvex/dialects/dialect_writer.h"
+#include "korvex/dialects/map_line.h"
+#include "korvex/dialects/plane_points_cache.h"
+#include "korvex/dialects/side_points.h"
+#include "korvex/dialects/side_texture.h"
+#include "level/level_tables.h"
+
+namespace {
+
+// Bit for bit: a negative zero moves a plane's distance as the arithmetic
+// says, so only a plain zero shares the kept points.
+bool HasNoOrigin(const Vec3& origin) {
+  return (std::bit_cast<uint32_t>(origin.x) | std::bit_cast<uint32_t>(origin.y) | std::bit_cast<uint32_t>(origin.z)) == 0;
+}
+
+// The records the level's sides name: the texinfo slots from 0 to the
+// largest named.
+int32_t NamedTexinfoSlots() {
+  int32_t largest = 0;
+  for (int32_t s = 0; s < num_brush_sides; ++s) largest = std::max<int32_t>(largest, brushsides[s].texinfo);
+  return largest + 1;
+}
+
+class ClassicDialect final : public DialectWriter {
+ public:
+  // Alone on the writing thread, the dialect keeps each side's recovered
+  // texture fields and, for a level whose sides share their planes, each
+  // plane's points. Neither is safe to share between threads.
+  void Prepare(bool helpers_format_blocks) override {
+    if (helpers_format_blocks) return;
+    if (PlanePointsCache::WorthIt() && points_.Prepare()) points_cache_ = &points_;
+    if (fields_.Prepare(NamedTexinfoSlots())) fields_cache_ = &fields_;
+  }
+
+  bool AppendSide(MapLine& line, const SideToWrite& side) override {
+    if (points_cache_ != nullptr && HasNoOrigin(*side.origin)) {
+      points_cache_->AppendPoints(line, side.plane_index, side.plane);
+    } else {
+      AppendSidePoints(line, side.plane, side.origin);
+    }
+    AppendSideTexture(line, side.texinfo_index, side.contents, side.plane_index, fields_cache_);
+    return true;
+  }
+
+  // The whole texture part of the side: texture name, offsets 0 and 0,
+  // rotation 0, scales 1 and 1.
+  void AppendOriginSide(MapLine& line, const LevelPlane& plane, const Vec3& origin) override {
+    AppendSidePoints(line, &plane, &origin);
+    line.Text("e1u1/origin 0 0 0 1 1\n", 22);
+  }
+
+  // The command line offers generated world brushes only in the dialects
+  // compilers read back; here they take the historic points and the
+  // surface written out in full.
+  void AppendGeneratedSide(MapLine& line, const LevelPlane& plane, const GeneratedSurface& surface) override {
+    const Vec3 no_origin = {0, 0, 0};
+    AppendSidePoints(line, &plane, &no_origin);
+    char tail[64];
+    int length = std::snprintf(tail, sizeof tail, " 0 0 0 1 1 %d %d 0\n", surface.contents, surface.flags);
+    line.Text(surface.texture, std::strlen(surface.texture));
+    line.Text(tail, static_cast<size_t>(length));
+  }
+
+ private:
+  PlanePointsCache points_;
+  SideFieldsCache fields_;
+  PlanePointsCache* points_cache_ = nullptr;
+  SideFieldsCache* fields_cache_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<DialectWriter> MakeClassicDialect() { return std::make_unique<ClassicDialect>(); }

@@ -1,0 +1,197 @@
+#include "korvex/writing/brush_block_pipeline.h"
+
+#include <algorithm>
+#include <system_error>
+
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include "common/fatal_error.h"
+#include "common/floating_point_mode.h"
+#include "korvex/writing/map_text.h"
+
+namespace {
+
+// About 400 sides: a few hundred microseconds of formatting, long beside
+// what handing a chunk over costs.
+constexpr int64_t kBlocksPerChunk = 64;
+// Beyond a few helpers the writing thread, which also prints the progress
+// lines, is the bottleneck.
+constexpr int32_t kMaxWorkers = 6;
+// How far formatting may run ahead of writing, per helper: enough to keep
+// each one busy, little enough that only a few chunks are held at once.
+constexpr int32_t kChunksAheadPerWorker = 2;
+
+// The processors this process may run on: a run confined to one processor
+// formats everything on the writing thread.
+int32_t AvailableProcessors() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+  return static_cast<int32_t>(std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
+int32_t BrushBlockPipeline::HelpersToUse() { return std::clamp(AvailableProcessors() - 1, 0, kMaxWorkers); }
+
+bool BrushBlockPipeline::WorthIt(int64_t block_count, int64_t side_count) {
+  return block_count >= 2 * kBlocksPerChunk && side_count >= kSidesWorthHelpers && HelpersToUse() > 0;
+}
+
+BrushBlockPipeline::BrushBlockPipeline(int64_t block_count, FormatBlock format, int32_t helpers,
+                                       FloatingPointMode mode)
+    : block_count_(block_count),
+      chunk_count_((block_count + kBlocksPerChunk - 1) / kBlocksPerChunk),
+      format_(std::move(format)) {
+  auto wanted = static_cast<int32_t>(std::min<int64_t>(helpers, chunk_count_ - 1));
+  wanted = std::max(wanted, 0);
+  chunks_ahead_ = int64_t{kChunksAheadPerWorker} * wanted;
+  ring_.resize(static_cast<size_t>(chunks_ahead_ + 2));
+#ifdef __GLIBC__
+  // The helpers allocate only their chunks' text, once per slot: an arena
+  // of their own each would hold far more memory than that.
+  mallopt(M_ARENA_MAX, 1);
+#endif
+  if (wanted == 0) return;
+  try {
+    first_helper_ = std::thread([this, mode, wanted] { RunHelpers(mode, wanted); });
+  } catch (const std::system_error&) {
+    // No helper: the writer formats every chunk itself.
+  }
+}
+
+// Starting a thread costs a good part of a millisecond on some systems, so
+// the writer starts only the first helper, which starts the others and
+// waits for them before it ends.
+void BrushBlockPipeline::RunHelpers(FloatingPointMode mode, int32_t count) {
+  std::vector<std::thread> others;
+  try {
+    others.reserve(static_cast<size_t>(count - 1));
+    for (int32_t i = 1; i < count; ++i) others.emplace_back([this, mode] { RunHelper(mode); });
+  } catch (...) {
+    // Fewer helpers: the ones running format what is left.
+  }
+  RunHelper(mode);
+  for (std::thread& other : others) other.join();
+}
+
+void BrushBlockPipeline::RunHelper(FloatingPointMode mode) {
+#ifdef __linux__
+  // So that top, ps and profilers tell the helpers from the writer.
+  pthread_setname_np(pthread_self(), "korvex-helper");
+#endif
+  mode.Apply();
+  Work();
+}
+
+BrushBlockPipeline::~BrushBlockPipeline() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  work_ready_.notify_all();
+  if (first_helper_.joinable()) first_helper_.join();
+}
+
+// Claims go in chunk order, so the chunk claimed is always next_to_claim_.
+BrushBlockPipeline::Chunk& BrushBlockPipeline::ClaimLocked(int64_t chunk_index) {
+  Chunk& chunk = ring_[static_cast<size_t>(chunk_index % static_cast<int64_t>(ring_.size()))];
+  next_to_claim_ = chunk_index + 1;
+  chunk.first = chunk_index * kBlocksPerChunk;
+  chunk.end = std::min(block_count_, chunk.first + kBlocksPerChunk);
+  chunk.state = Chunk::State::kClaimed;
+  chunk.writing_directly = false;
+  chunk.text.clear();
+  chunk.text_end.clear();
+  chunk.counts.clear();
+  return chunk;
+}
+
+void BrushBlockPipeline::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    work_ready_.wait(lock, [&] {
+      return stopping_ || next_to_claim_ >= chunk_count_ || next_to_claim_ <= writing_chunk_ + chunks_ahead_;
+    });
+    if (stopping_ || next_to_claim_ >= chunk_count_) return;
+    Chunk& chunk = ClaimLocked(next_to_claim_);
+    lock.unlock();
+    FormatChunk(chunk);
+    lock.lock();
+    chunk.state = Chunk::State::kDone;
+    chunk_done_.notify_all();
+  }
+}
+
+void BrushBlockPipeline::FormatChunk(Chunk& chunk) {
+  DivertMapText divert(chunk.text);
+  DeferFatalErrors defer;
+  try {
+    auto blocks = static_cast<size_t>(chunk.end - chunk.first);
+    chunk.text_end.reserve(blocks);
+    chunk.counts.reserve(blocks);
+    for (int64_t position = chunk.first; position < chunk.end; ++position) {
+      chunk.counts.push_back(format_(position));
+      chunk.text_end.push_back(chunk.text.size());
+    }
+  } catch (...) {
+    // A fatal error, or no memory for the text: the writer redoes this block.
+  }
+}
+
+// A chunk whose blocks were all skipped is not formatted, but one a helper
+// holds is waited for, so that its slot is free before it is reused.
+BrushBlockPipeline::Chunk& BrushBlockPipeline::AwaitChunk(int64_t chunk_index, bool format_if_unclaimed) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (next_to_claim_ <= chunk_index) {
+    Chunk& chunk = ClaimLocked(chunk_index);
+    lock.unlock();
+    if (format_if_unclaimed) FormatChunk(chunk);
+    lock.lock();
+    chunk.state = Chunk::State::kDone;
+    return chunk;
+  }
+  Chunk& chunk = ring_[static_cast<size_t>(chunk_index % static_cast<int64_t>(ring_.size()))];
+  chunk_done_.wait(lock, [&] { return chunk.state == Chunk::State::kDone; });
+  return chunk;
+}
+
+void BrushBlockPipeline::ReleaseChunk(int64_t chunk_index) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writing_chunk_ = chunk_index + 1;
+  }
+  // One more chunk may be claimed now; waking every helper for it would cost
+  // the writer more than the chunk.
+  work_ready_.notify_one();
+}
+
+int32_t BrushBlockPipeline::WriteBlock(int64_t position) {
+  int64_t chunk_index = position / kBlocksPerChunk;
+  while (writing_chunk_ < chunk_index) {
+    AwaitChunk(writing_chunk_, false);
+    ReleaseChunk(writing_chunk_);
+  }
+  if (chunk_index != written_chunk_index_) {
+    written_chunk_ = &AwaitChunk(chunk_index, true);
+    written_chunk_index_ = chunk_index;
+  }
+  Chunk& chunk = *written_chunk_;
+  auto offset = static_cast<size_t>(position - chunk.first);
+  if (!chunk.writing_directly && offset < chunk.text_end.size()) {
+    size_t start = offset == 0 ? 0 : chunk.text_end[offset - 1];
+    WriteMapText(chunk.text.data() + start, chunk.text_end[offset] - start);
+    return chunk.counts[offset];
+  }
+  // Formatting stopped at or before this block: the writer formats from
+  // here on, where a fatal error stops the run as on one processor.
+  chunk.writing_directly = true;
+  return format_(position);
+}

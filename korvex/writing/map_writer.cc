@@ -1,0 +1,170 @@
+#include "korvex/writing/map_writer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "common/fatal_error.h"
+#include "common/message_stream.h"
+#include "entities/entity_table.h"
+#include "korvex/writing/brush_block_pipeline.h"
+#include "korvex/writing/map_file.h"
+#include "korvex/dialects/map_line.h"
+#include "korvex/writing/map_text.h"
+#include "korvex/writing/progress_line.h"
+#include "level/level_access.h"
+#include "level/level_tables.h"
+
+namespace {
+
+constexpr char kCaller[] = "WriteMap";
+
+// "model" and "origin" describe the brushes, which are written in place, so
+// they are dropped for an entity with a model; "style" numbers the area
+// portal, which its position in the file now says. The dialect decides what
+// the world's block says of the dialect itself.
+void WritePairs(const Entity& entity, const PlannedEntity& planned, bool world, const DialectWriter& dialect) {
+  if (world) WriteMapText(dialect.WorldPairsFirst(), std::strlen(dialect.WorldPairsFirst()));
+  for (const EntityPair* pair = entity.pairs; pair != nullptr; pair = pair->next_pair) {
+    const char* key = pair->key_text;
+    if (world && dialect.DropsWorldPair(key)) continue;
+    if (planned.model_number != NO_MODEL && (std::strcmp(key, "model") == 0 || std::strcmp(key, "origin") == 0)) {
+      continue;
+    }
+    if (planned.area_portal && std::strcmp(key, "style") == 0) continue;
+    std::fprintf(map_file, "\"%s\" \"%s\"\n", key, pair->value_text);
+  }
+}
+
+// What a filler's sides are written with.
+constexpr GeneratedSurface kCaulkSurface = {kCaulkTexture, kSolidContents, kCaulkFlags};
+
+// Writes one block of the plan through WriteMapText in dialect and returns
+// the sides whose projection the dialect could only approximate. Here the
+// sides of a block are chosen: every side of the brush that sides writes, in
+// order. Runs on any thread, under the contract written on DialectWriter;
+// sides is only read.
+int32_t WriteBrushBlock(DialectWriter& dialect, const BrushSideSelection& sides, const MapBlock& block) {
+  int32_t sides_not_held = 0;
+  WriteMapLiteral("{\n");
+  if (block.brush == ORIGIN_BRUSH_BLOCK) {
+    for (const LevelPlane& plane : origin_brush_planes) {
+      MapLine line;
+      dialect.AppendOriginSide(line, plane, block.origin);
+      line.WriteToMap();
+    }
+  } else if (block.brush == SEAL_FILLER_BLOCK) {
+    for (const LevelPlane& plane : block.filler->planes) {
+      MapLine line;
+      dialect.AppendGeneratedSide(line, plane, kCaulkSurface);
+      line.WriteToMap();
+    }
+  } else {
+    const LevelBrush& brush = BrushAt(block.brush, kCaller);
+    int64_t end = int64_t{brush.first_side} + brush.side_count;
+    for (int64_t s = brush.first_side; s < end; ++s) {
+      if (!sides.IsWritten(s)) continue;
+      const LevelBrushSide& side = BrushSideAt(s, kCaller);
+      SideToWrite to_write{side.plane_index, &PlaneAt(side.plane_index, kCaller), side.texinfo, block.contents,
+                           &block.origin};
+      // One line per side, written with one call.
+      MapLine line;
+      if (!dialect.AppendSide(line, to_write)) ++sides_not_held;
+      line.WriteToMap();
+    }
+  }
+  WriteMapLiteral("}\n");
+  return sides_not_held;
+}
+
+// Puts the plan's blocks in the map in order: formatted ahead on other
+// processors, or here, one after the other.
+class BlockWriter {
+ public:
+  BlockWriter(const MapPlan& plan, DialectWriter& dialect, const BrushSideSelection& sides, bool with_helpers)
+      : plan_(plan), dialect_(dialect), sides_(sides) {
+    if (!with_helpers) return;
+    pipeline_ = std::make_unique<BrushBlockPipeline>(static_cast<int64_t>(plan_.blocks.size()), [this](int64_t position) {
+      return WriteBrushBlock(dialect_, sides_, plan_.blocks[static_cast<size_t>(position)]);
+    });
+  }
+
+  void WriteNext() {
+    int64_t position = next_++;
+    sides_not_held_ += pipeline_ != nullptr
+                           ? pipeline_->WriteBlock(position)
+                           : WriteBrushBlock(dialect_, sides_, plan_.blocks[static_cast<size_t>(position)]);
+  }
+
+  int32_t sides_not_held() const { return sides_not_held_; }
+
+ private:
+  const MapPlan& plan_;
+  DialectWriter& dialect_;
+  const BrushSideSelection& sides_;
+  std::unique_ptr<BrushBlockPipeline> pipeline_;
+  int64_t next_ = 0;
+  int32_t sides_not_held_ = 0;
+};
+
+// Everything a model's pass prints stays here, in brush order, whichever
+// thread formatted the blocks.
+void WriteModelPass(const PlannedEntity& planned, const MapPlan& plan, BlockWriter& blocks) {
+  int32_t m = planned.model_number;
+  for (int32_t k = planned.first_step; k < planned.end_step; ++k) {
+    const ModelPassStep& step = plan.steps[static_cast<size_t>(k)];
+    if (step.kind != ModelPassStep::Kind::kBlock) {
+      // Nothing of an area-portal brush is written here, and no progress.
+      if (m != 0) std::fputs("Warning: areaportal brush not in worldspawn\n", MessageStream());
+      if (step.kind == ModelPassStep::Kind::kTooManyPortals) {
+        FatalError("WriteMap: more than %i areaportal brushes", MAX_PORTAL_BRUSHES);
+      }
+      continue;
+    }
+    blocks.WriteNext();
+    // The index in the whole brush table, so the running value stays below 100.
+    if (m == 0) {
+      char line[kProgressLineMax];
+      PrintProgressText(line, FormatProgressLine(line, m, static_cast<double>(step.brush) / num_brushes * 100));
+    }
+    FlushProgress();
+  }
+  if (m == 0) {
+    PrintProgress("model %i: %6.3f%%\n", m, 100.0);
+  } else {
+    PrintProgress("model %i/%i\r", m, num_models - 1);
+  }
+}
+
+void WriteEntity(int32_t e, const PlannedEntity& planned, const MapPlan& plan, const DialectWriter& dialect,
+                 BlockWriter& blocks) {
+  const Entity& entity = entity_table[e];
+  if (planned.style_mismatch) std::fputs("Warning: areaportal style/number mismatch\n", MessageStream());
+  if (planned.no_portal_left) std::fputs("Warning: more areaportals than areaportal brushes\n", MessageStream());
+  WriteMapLiteral("{\n");
+  WritePairs(entity, planned, e == 0, dialect);
+  if (planned.earlier_claim != NO_CLAIM) {
+    std::fprintf(MessageStream(), "Warning: entity %i claims model %s of entity %i; its brushes are written once\n",
+                 e, planned.model_text, planned.earlier_claim);
+  } else if (planned.model_number != NO_MODEL) {
+    WriteModelPass(planned, plan, blocks);
+  }
+  for (int32_t k = 0; k < planned.filler_blocks; ++k) blocks.WriteNext();
+  if (planned.has_portal_block) blocks.WriteNext();
+  if (planned.has_origin_block) blocks.WriteNext();
+  WriteMapLiteral("}\n");
+}
+
+}  // namespace
+
+void WriteMap(const MapContent& content, DialectWriter& dialect) {
+  PrintProgress("--- WriteMap ---\n");
+  MapPlan plan = PlanMap(content.ownership, content.fillers, BrushBlockPipeline::kSidesWorthHelpers);
+  bool with_helpers = BrushBlockPipeline::WorthIt(static_cast<int64_t>(plan.blocks.size()), plan.sides_counted);
+  dialect.Prepare(with_helpers);
+  BlockWriter blocks(plan, dialect, content.sides, with_helpers);
+  for (size_t e = 0; e < plan.entities.size(); ++e) {
+    WriteEntity(static_cast<int32_t>(e), plan.entities[e], plan, dialect, blocks);
+  }
+  dialect.Finish(blocks.sides_not_held());
+}

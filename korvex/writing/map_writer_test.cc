@@ -1,0 +1,117 @@
+#include "korvex/writing/map_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "entities/entity_table.h"
+#include "korvex/analysis/brush_model.h"
+#include "korvex/korvex_run.h"
+#include "korvex/analysis/level_check.h"
+#include "korvex/writing/map_file.h"
+#include "testing/captured_output.h"
+#include "testing/expected_output.h"
+#include "testing/file_bytes.h"
+#include "testing/level_builder.h"
+#include "testing/sample_level.h"
+#include "testing/scratch_dir.h"
+
+namespace {
+
+// The writer's inputs for level, straight into the tables: the records, the
+// entity table and the ownership, with no reference check.
+BrushOwnership WriterInputs(const TestLevel& level) {
+  ResetKorvexRun();
+  LoadIntoTables(level);
+  BrushOwnership ownership;
+  StdoutOf([&] {
+    ParseEntityLump();
+    SetBrushModel(ownership);
+  });
+  return ownership;
+}
+
+// What WriteMap writes to the map and prints, in dialect.
+std::string MapOf(const BrushOwnership& ownership, MapDialect dialect, std::string* printed = nullptr) {
+  std::unique_ptr<DialectWriter> writer = MakeDialectWriter(dialect);
+  std::string map;
+  std::string output = StdoutOf([&] { map = TextWrittenTo(map_file, [&] { WriteMap({ownership, BrushSideSelection{}, {}}, *writer); }); });
+  if (printed != nullptr) *printed = output;
+  return map;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+struct BadReferenceCase {
+  const char* name;
+  std::function<void(TestLevel&)> damage;
+  MapDialect dialect;
+  const char* message;  // after the frame
+};
+
+// The sample level has 96 planes, 6 texinfo records and 96 brush sides; its
+// first brush is sides 0 to 5, the second 6 to 11.
+const BadReferenceCase kBadReferences[] = {
+    {"texinfo past the records, classic", [](TestLevel& l) { l.brushsides[3].texinfo = 6; }, MapDialect::kClassic,
+     "WriteSideTexture: texinfo 6 is outside the level's 6 texinfo records"},
+    {"texinfo past the records, standard", [](TestLevel& l) { l.brushsides[3].texinfo = 6; }, MapDialect::kStandard,
+     "WriteStandardSideTexture: texinfo 6 is outside the level's 6 texinfo records"},
+    {"texinfo past the records, valve220", [](TestLevel& l) { l.brushsides[3].texinfo = 6; }, MapDialect::kValve220,
+     "WriteValve220SideTexture: texinfo 6 is outside the level's 6 texinfo records"},
+    {"texinfo past the table", [](TestLevel& l) { l.brushsides[0].texinfo = 32767; }, MapDialect::kClassic,
+     "WriteSideTexture: texinfo 32767 is outside the level's 6 texinfo records"},
+    {"negative texinfo other than none", [](TestLevel& l) { l.brushsides[5].texinfo = -2; }, MapDialect::kValve220,
+     "WriteValve220SideTexture: texinfo -2 is outside the level's 6 texinfo records"},
+    {"plane past the planes", [](TestLevel& l) { l.brushsides[2].plane_index = 96; }, MapDialect::kClassic,
+     "WriteMap: plane 96 is outside the level's 96 planes"},
+    {"plane past the table", [](TestLevel& l) { l.brushsides[2].plane_index = 65535; }, MapDialect::kStandard,
+     "WriteMap: plane 65535 is outside the level's 96 planes"},
+    {"side range past the sides", [](TestLevel& l) { l.brushes[1].first_side = 94; }, MapDialect::kClassic,
+     "WriteMap: brush side 96 is outside the level's 96 brush sides"},
+    {"side range before the sides", [](TestLevel& l) { l.brushes[1].first_side = -1; }, MapDialect::kValve220,
+     "WriteMap: brush side -1 is outside the level's 96 brush sides"},
+};
+
+// The driver checks the references before the map file is made; without that
+// check the writer still reads no storage outside the loaded records.
+TEST(WriteMap, ABadReferenceStopsTheWriterEvenWithoutTheUpFrontCheck) {
+  for (const BadReferenceCase& test : kBadReferences) {
+    SCOPED_TRACE(test.name);
+    TestLevel level = SampleLevel();
+    test.damage(level);
+    BrushOwnership ownership = WriterInputs(level);
+    EXPECT_NE(StdoutOfStop(CheckLevelReferences).find(std::string(kErrorFrame) + "CheckLevelReferences: "),
+              std::string::npos);
+
+    std::unique_ptr<DialectWriter> writer = MakeDialectWriter(test.dialect);
+    std::string printed =
+        StdoutOfStop([&] { TextWrittenTo(map_file, [&] { WriteMap({ownership, BrushSideSelection{}, {}}, *writer); }); });
+    EXPECT_TRUE(EndsWith(printed, std::string(kErrorFrame) + test.message + "\n")) << printed;
+  }
+  ResetKorvexRun();
+}
+
+// Everything a map depends on starts afresh in WriteMap, so a second map
+// written in the same process hands the area-portal brush to the same entity
+// and prints the same lines.
+TEST(WriteMap, ASecondMapInOneProcessComesOutTheSame) {
+  for (const MapDialectName& dialect : kMapDialects) {
+    SCOPED_TRACE(dialect.name);
+    BrushOwnership ownership = WriterInputs(SampleLevel());
+    std::string first_output;
+    std::string first_map = MapOf(ownership, dialect.dialect, &first_output);
+    std::string second_output;
+    std::string second_map = MapOf(ownership, dialect.dialect, &second_output);
+    EXPECT_EQ(second_output, first_output);
+    EXPECT_EQ(second_map, first_map);
+    EXPECT_EQ(first_output.find("Warning: areaportal"), std::string::npos) << first_output;
+    EXPECT_NE(first_map.find("common/areaportal"), std::string::npos);
+  }
+  ResetKorvexRun();
+}
+
+}  // namespace
