@@ -1,6 +1,7 @@
 #include "korvex/analysis/brush_model.h"
 
 #include <cstdio>
+#include <unordered_map>
 #include <vector>
 
 #include "common/fatal_error.h"
@@ -18,6 +19,7 @@ struct OwnershipWalk {
       : ownership(owner),
         node_walk_number(static_cast<size_t>(num_nodes)),
         leaf_walk_number(static_cast<size_t>(num_leafs)),
+        brush_walk_number(MAX_MAP_BRUSHES),
         pending(static_cast<size_t>(num_nodes) + 1) {}
 
   BrushOwnership& ownership;
@@ -31,10 +33,24 @@ struct OwnershipWalk {
   // every brush already owned by this model and warn about none of them, so
   // it is skipped: that keeps a walk linear in nodes, leafs and leaf brushes.
   std::vector<uint32_t> leaf_walk_number;
+  // While a walk records the brushes it reaches (see RecordedWalks), each
+  // brush's first entry in the walk is noted in first_reached.
+  bool recording = false;
+  std::vector<uint32_t> brush_walk_number;
+  std::vector<uint16_t> first_reached;
   // References still to visit. Every node is entered at most once per walk
   // and each entry adds one net reference, so the stack never exceeds this.
   std::vector<int32_t> pending;
 };
+
+void ClaimBrush(OwnershipWalk& walk, int32_t brush) {
+  int32_t& owner = walk.ownership.brush_model[static_cast<size_t>(brush)];
+  int32_t previous = owner;
+  if (previous != 0 && previous != walk.current_model) {
+    std::fprintf(MessageStream(), "Warning: odd, brush %i, %i and %i\n", brush, previous, walk.current_model);
+  }
+  owner = walk.current_model;
+}
 
 void MarkLeafBrushes(OwnershipWalk& walk, int32_t leaf_index) {
   if (!IsLoadedIndex(leaf_index, num_leafs, leafs.size())) {
@@ -58,12 +74,11 @@ void MarkLeafBrushes(OwnershipWalk& walk, int32_t leaf_index) {
       FatalError("SetBrushModel: model %i, leaf %i names brush %i, beyond the limit of %i brushes",
                  walk.current_model, leaf_index, brush, MAX_MAP_BRUSHES);
     }
-    int32_t& owner = walk.ownership.brush_model[static_cast<size_t>(brush)];
-    int32_t previous = owner;
-    if (previous != 0 && previous != walk.current_model) {
-      std::fprintf(MessageStream(), "Warning: odd, brush %i, %i and %i\n", brush, previous, walk.current_model);
+    if (walk.recording && walk.brush_walk_number[static_cast<size_t>(brush)] != walk.walk_number) {
+      walk.brush_walk_number[static_cast<size_t>(brush)] = walk.walk_number;
+      walk.first_reached.push_back(static_cast<uint16_t>(brush));
     }
-    owner = walk.current_model;
+    ClaimBrush(walk, brush);
   }
 }
 
@@ -102,12 +117,46 @@ void MarkNodeBrushes(OwnershipWalk& walk, int32_t reference) {
   }
 }
 
+// Models whose roots are the same reference walk the same tree, which may be
+// the whole node table. Its first walk records the brushes it reached, each
+// once, in the order it first reached them; a later model with that root
+// claims them again in that order. Within one walk a brush's entries after
+// its first find it owned by the walking model already and change nothing,
+// so the replay prints every warning the walk would and leaves the same
+// owners. A walk that met a bad reference stopped the run, so every recorded
+// walk was a whole one.
+class RecordedWalks {
+ public:
+  RecordedWalks() {
+    for (int32_t model = 0; model < num_models; ++model) ++walks_left_[models[model].root_node];
+  }
+
+  void Walk(OwnershipWalk& walk, int32_t root) {
+    bool again_later = --walks_left_[root] > 0;
+    auto recorded = brushes_of_root_.find(root);
+    if (recorded != brushes_of_root_.end()) {
+      for (uint16_t brush : recorded->second) ClaimBrush(walk, brush);
+      if (!again_later) brushes_of_root_.erase(recorded);
+      return;
+    }
+    walk.recording = again_later;
+    walk.first_reached.clear();
+    MarkNodeBrushes(walk, root);
+    if (again_later) brushes_of_root_[root] = std::move(walk.first_reached);
+  }
+
+ private:
+  std::unordered_map<int32_t, int32_t> walks_left_;  // by root: the models still to walk it
+  std::unordered_map<int32_t, std::vector<uint16_t>> brushes_of_root_;
+};
+
 }  // namespace
 
 void SetBrushModel(BrushOwnership& ownership) {
   OwnershipWalk walk(ownership);
+  RecordedWalks recorded;
   for (int32_t model = 0; model < num_models; ++model) {
     walk.current_model = model;
-    MarkNodeBrushes(walk, models[model].root_node);
+    recorded.Walk(walk, models[model].root_node);
   }
 }

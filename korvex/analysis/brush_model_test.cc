@@ -92,6 +92,30 @@ TEST_F(BrushOwnershipTest, ModelsSharingATreeEachWalkItsLeafs) {
   EXPECT_EQ(brush_model[6], 3);
 }
 
+// Models that share a root claim its brushes in the order the walk first
+// reaches them (9, 3, 7 here, not leaf or brush order), warning where the
+// owner changes, also after another model took one of them in between.
+TEST_F(BrushOwnershipTest, ModelsSharingARootClaimInFirstReachedOrder) {
+  num_brushes = 10;
+  int root = AddNode(LeafReference(AddLeaf({9, 3, 9})), LeafReference(AddLeaf({3, 7})));
+  AddModel(LeafReference(AddLeaf({})));
+  AddModel(root);
+  AddModel(root);
+  AddModel(LeafReference(AddLeaf({3})));
+  AddModel(root);
+  EXPECT_EQ(Walk(),
+            "Warning: odd, brush 9, 1 and 2\n"
+            "Warning: odd, brush 3, 1 and 2\n"
+            "Warning: odd, brush 7, 1 and 2\n"
+            "Warning: odd, brush 3, 2 and 3\n"
+            "Warning: odd, brush 9, 2 and 4\n"
+            "Warning: odd, brush 3, 3 and 4\n"
+            "Warning: odd, brush 7, 2 and 4\n");
+  EXPECT_EQ(brush_model[9], 4);
+  EXPECT_EQ(brush_model[3], 4);
+  EXPECT_EQ(brush_model[7], 4);
+}
+
 TEST_F(BrushOwnershipTest, AnEmptyLeafBrushRangeIsAcceptedAtAnyFirstIndex) {
   num_brushes = 4;
   AddLeaf({2});
