@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/process_state.h"
 #include "common/tracked_memory.h"
@@ -85,9 +86,10 @@ const LeftoverCase kLeftovers[] = {
      }},
 };
 
-// What one run leaves in the process (memory, settings, counters) is gone
-// after the reset: the tracked bytes are back, and the sample level
-// decompiles as it did in a fresh process.
+// What one run leaves in the process (memory, counters) is gone after the
+// reset, and what it set (the message settings) went with the run: the
+// tracked bytes are back, and the sample level decompiles as it did in a
+// fresh process.
 TEST(ResetProcessState, LeavesNothingOfAnEarlierKorvexRun) {
   ResetProcessState();
   int64_t bytes_before = bytes_in_use;
@@ -104,6 +106,33 @@ TEST(ResetProcessState, LeavesNothingOfAnEarlierKorvexRun) {
     EXPECT_EQ(again.printed, fresh.printed);
     EXPECT_EQ(again.map, fresh.map);
     ResetProcessState();
+  }
+}
+
+// The hook hears every phase that ended, in order, and none after a stop.
+TEST(DecompileLevel, TheAfterPhaseHookHearsEachPhaseThatEnded) {
+  using enum KorvexPhase;
+  TestLevel broken = SampleLevel();
+  broken.brushsides[7].texinfo = 99;
+  const struct {
+    const char* name;
+    TestLevel level;
+    std::vector<KorvexPhase> heard;
+  } cases[] = {
+      {"a finished run", SampleLevel(),
+       {kStart, kLoadLevel, kParseEntities, kBrushOwnership, kCheckReferences, kPlanBrushes, kWriteMap}},
+      {"a run stopped by the reference check", broken, {kStart, kLoadLevel, kParseEntities, kBrushOwnership}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    ScratchDir scratch;
+    KorvexOptions options = OptionsFor(scratch, test.level, MapDialect::kClassic);
+    std::vector<KorvexPhase> heard;
+    options.after_phase = [&heard](KorvexPhase phase) { heard.push_back(phase); };
+    ResetProcessState();
+    CapturedRunOf([&] { DecompileLevel(options); });
+    ResetProcessState();
+    EXPECT_EQ(heard, test.heard);
   }
 }
 

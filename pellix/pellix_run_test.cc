@@ -106,4 +106,29 @@ TEST(ProtectLevel, StandardOutputCarriesOnlyTheLevel) {
   EXPECT_EQ(StdoutOf([] { PrintProgress("%s", kProbe); }), kProbe);
 }
 
+// The hook hears every phase that ended, in order, and none after a stop.
+TEST(ProtectLevel, TheAfterPhaseHookHearsEachPhaseThatEnded) {
+  using enum PellixPhase;
+  ScratchDir scratch;
+  WriteFileBytes(scratch.Path("in.bsp"), BuildLevelFile(LevelWith({0, 512}, {1})));
+  const struct {
+    const char* name;
+    std::string input;
+    std::vector<PellixPhase> heard;
+  } cases[] = {
+      {"a finished run", "in.bsp", {kStart, kLoadLevel, kMergeTexinfos, kRemapBrushSides, kWriteLevel}},
+      {"a run stopped by a missing level", "missing.bsp", {kStart}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    PellixOptions options{scratch.Path(test.input), scratch.Path("out.bsp")};
+    std::vector<PellixPhase> heard;
+    options.after_phase = [&heard](PellixPhase phase) { heard.push_back(phase); };
+    ResetProcessState();
+    CapturedRunOf([&] { ProtectLevel(options); });
+    ResetProcessState();
+    EXPECT_EQ(heard, test.heard);
+  }
+}
+
 }  // namespace
