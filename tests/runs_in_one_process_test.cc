@@ -69,7 +69,8 @@ MapDialect DialectOf(const RunCase& run) {
   return MapDialect::kClassic;
 }
 
-bool IsMapOrText(const RunCase& run) { return run.program == Program::kKorvex; }
+// korvex writes a map, through a text-mode stream; pellix writes a level.
+bool WritesText(const RunCase& run) { return run.program == Program::kKorvex; }
 
 std::string OutputPath(const ScratchDir& scratch, const RunCase& run) {
   return run.output == "-" ? run.output : scratch.Path(run.output);
@@ -80,7 +81,7 @@ void ReadOutputFile(const ScratchDir& scratch, const RunCase& run, RunResult& re
   std::string path = scratch.Path(run.output);
   result.wrote_file = fs::exists(path);
   if (!result.wrote_file) return;
-  result.file = IsMapOrText(run) ? ReadTextModeFile(path) : ReadFileText(path);
+  result.file = WritesText(run) ? ReadTextModeFile(path) : ReadFileText(path);
   fs::remove(path);
 }
 
@@ -90,7 +91,7 @@ RunResult InOwnProcess(const ScratchDir& scratch, const RunCase& run) {
   words.push_back(OutputPath(scratch, run));
   RunOptions options;
   options.working_directory = scratch.path();  // where the included files are
-  options.binary_output = run.output == "-" && !IsMapOrText(run);
+  options.binary_output = run.output == "-" && !WritesText(run);
   ProgramRun ran = RunProgram(run.program == Program::kKorvex ? KorvexProgram() : PellixProgram(), words, options);
   RunResult result;
   result.exit_status = ran.exit_status;
@@ -116,11 +117,14 @@ RunResult InThisProcess(const ScratchDir& scratch, const RunCase& run) {
     PellixOptions options{scratch.Path(run.input), OutputPath(scratch, run), Has(run, "-q")};
     ran = CapturedRunOf([&] { ProtectLevel(options); });
   }
+  // What this process prints here goes to a capture file that the standard
+  // descriptors share with no text-mode translation; only a map sent to "-"
+  // went through a text-mode stream (the scratch file it is gathered in).
   RunResult result;
   result.exit_status = ran.exit_status;
-  bool binary_output = run.output == "-" && !IsMapOrText(run);
-  result.output = binary_output ? ran.output : TextOfTextModeBytes(ran.output);
-  result.error_output = TextOfTextModeBytes(ran.error_output);
+  bool map_on_standard_output = run.output == "-" && WritesText(run);
+  result.output = map_on_standard_output ? TextOfTextModeBytes(ran.output) : ran.output;
+  result.error_output = ran.error_output;
   ReadOutputFile(scratch, run, result);
   return result;
 }
@@ -208,7 +212,7 @@ TEST(RunsInOneProcess, EachRunGivesWhatItGivesInAProcessOfItsOwn) {
     // A process of its own prints its progress on standard output before
     // any run, and so must this one after every run.
     CapturedRun probe = CapturedRunOf([] { PrintProgress("%s", kProbe); });
-    EXPECT_EQ(TextOfTextModeBytes(probe.output), kProbe);
+    EXPECT_EQ(probe.output, kProbe);
     EXPECT_EQ(probe.error_output, "");
   }
 }
