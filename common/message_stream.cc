@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 
+#include "common/standard_output.h"
+
 namespace {
 // The streams themselves are looked up on each call: stdout is not a
 // constant, and tests point it elsewhere for a while.
@@ -14,11 +16,16 @@ MessageSettings settings;
 
 std::FILE* MessageStream() { return settings.to_standard_error ? stderr : stdout; }
 
-void SendMessagesToStandardError() { settings.to_standard_error = true; }
+RunMessageSettings::RunMessageSettings(const std::string& output, bool quiet)
+    : earlier_to_standard_error_(settings.to_standard_error), earlier_quiet_(settings.quiet) {
+  settings.to_standard_error = IsStandardOutputName(output.c_str());
+  settings.quiet = quiet;
+}
 
-void SetQuiet(bool value) { settings.quiet = value; }
-
-void ResetMessageStream() { settings = MessageSettings{}; }
+RunMessageSettings::~RunMessageSettings() {
+  settings.to_standard_error = earlier_to_standard_error_;
+  settings.quiet = earlier_quiet_;
+}
 
 void PrintProgress(const char* format, ...) {
   if (settings.quiet) return;

@@ -6,19 +6,27 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 // Warnings, errors, and progress that is shown.
 std::FILE* MessageStream();
 
-// Moves every message to standard error, so that standard output carries
-// only the output file.
-void SendMessagesToStandardError();
+// The message settings of one run, made from its options: progress dropped
+// when it is quiet, every message on standard error when its output is
+// standard output ("-"). They hold while this lives; when it ends, returned
+// or stopped, the settings found before come back, so the next run in the
+// process starts as a run in a process of its own does.
+class RunMessageSettings {
+ public:
+  RunMessageSettings(const std::string& output, bool quiet);
+  ~RunMessageSettings();
+  RunMessageSettings(const RunMessageSettings&) = delete;
+  RunMessageSettings& operator=(const RunMessageSettings&) = delete;
 
-// Quiet mode: progress is dropped from now on.
-void SetQuiet(bool quiet);
-
-// Standard output and progress shown again, as at process start.
-void ResetMessageStream();
+ private:
+  bool earlier_to_standard_error_;
+  bool earlier_quiet_;
+};
 
 void PrintProgress(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Progress text made by the caller, for lines printed so often that printf

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/fatal_error.h"
+#include "common/process_state.h"
 #include "common/tracked_memory.h"
 #include "entities/script_tokenizer.h"
 #include "level/level_tables.h"
@@ -13,10 +14,12 @@ int32_t num_entities;
 
 namespace {
 
-bool TokenIs(const char* text) { return std::strcmp(current_token, text) == 0; }
+[[maybe_unused]] const bool reset_added = AddProcessStateReset(ClearEntityTable);
+
+bool TokenIs(const char* text) { return std::strcmp(tokenizer.current_token, text) == 0; }
 
 void RequireLengthAtMost(size_t limit) {
-  if (std::strlen(current_token) > limit) FatalError("ParseEpar: token too long");
+  if (std::strlen(tokenizer.current_token) > limit) FatalError("ParseEpar: token too long");
 }
 
 void FreePair(EntityPair* pair) {
@@ -34,9 +37,9 @@ using OwnedPair = std::unique_ptr<EntityPair, PairRelease>;
 
 }  // namespace
 
-void ParseEntityLump() {
+void ParseEntityLump(IncludeRule includes) {
   num_entities = 0;
-  StartMemoryScript(entdata.data(), entdata_size);
+  StartMemoryScript(entdata.data(), entdata_size, includes);
   while (ParseEntity()) {
   }
 }
@@ -60,14 +63,14 @@ bool ParseEntity() {
 EntityPair* ParseEpar() {
   RequireLengthAtMost(MAX_KEY_LENGTH);
   char key[MAX_KEY_LENGTH + 1];
-  std::memcpy(key, current_token, std::strlen(current_token) + 1);
+  std::memcpy(key, tokenizer.current_token, std::strlen(tokenizer.current_token) + 1);
   NextToken(false);
   RequireLengthAtMost(MAX_VALUE_LENGTH);
 
   OwnedPair pair(static_cast<EntityPair*>(TrackedMalloc(static_cast<int32_t>(sizeof(EntityPair)))));
   std::memset(pair.get(), 0, sizeof *pair);
   pair->key_text = DupString(key);
-  pair->value_text = DupString(current_token);
+  pair->value_text = DupString(tokenizer.current_token);
   TrimTrailingSpace(pair->key_text);
   TrimTrailingSpace(pair->value_text);
   return pair.release();

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "entities/script_tokenizer.h"
+
 // One key/value pair. An entity's list runs in the reverse of the text order:
 // every pair is put at the head.
 struct EntityPair {
@@ -25,15 +27,16 @@ inline constexpr int MAX_VALUE_LENGTH = 1022;
 extern std::array<Entity, MAX_MAP_ENTITIES> entity_table;
 extern int32_t num_entities;
 
-// Fills entity_table and num_entities from entdata of the loaded level. Any
-// malformed text ends the run with a message.
-void ParseEntityLump();
+// Fills entity_table and num_entities from entdata of the loaded level, with
+// the text's includes allowed or refused. Any malformed text ends the run with
+// a message.
+void ParseEntityLump(IncludeRule includes = IncludeRule::kAllowed);
 
 // Reads one "{" ... "}" block into the next entry; false when no tokens remain.
 bool ParseEntity();
 
-// Builds a pair from the key in current_token and the value that must follow
-// on the same line. The pair is not linked into any list.
+// Builds a pair from the key in tokenizer.current_token and the value that
+// must follow on the same line. The pair is not linked into any list.
 EntityPair* ParseEpar();
 
 // Cuts blanks (bytes that read as at most 32 when signed) off the end.
@@ -44,5 +47,5 @@ void TrimTrailingSpace(char* text);
 const char* GetEntityValue(const Entity& entity, const char* key);
 
 // Releases every pair and returns the table to its state at process start.
-// Only harnesses that parse more than one text in one process need it.
+// ResetProcessState calls it; the table's own tests call it between texts.
 void ClearEntityTable();

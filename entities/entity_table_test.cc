@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/process_state.h"
 #include "common/tracked_memory.h"
 #include "entities/script_tokenizer.h"
 #include "level/level_load.h"
@@ -40,10 +41,7 @@ class EntityTable : public testing::Test {
   void SetUp() override { Clear(); }
   void TearDown() override { Clear(); }
 
-  static void Clear() {
-    ClearEntityTable();
-    ResetScriptTokenizer();
-  }
+  static void Clear() { ResetProcessState(); }
 
   // Puts text where a loaded level keeps its entity text, then parses it.
   static void Parse(const std::string& text) {
@@ -212,7 +210,6 @@ TEST_F(EntityTable, ParsesTheEntitiesOfRealLevels) {
   for (const std::string& path : levels) {
     SCOPED_TRACE(path);
     Clear();
-    ClearLevelTables();
     LoadBSPFile(path.c_str());
     std::istringstream lines(std::string(entdata.data(), static_cast<size_t>(entdata_size)));
     int opening_lines = 0;

@@ -61,7 +61,7 @@ class ScriptIncludes : public testing::Test {
     Start(text);
     Reading reading;
     reading.output = StdoutOf([&] {
-      while (NextToken(true)) reading.tokens.push_back(current_token);
+      while (NextToken(true)) reading.tokens.push_back(tokenizer.current_token);
     });
     return reading;
   }
@@ -120,7 +120,7 @@ TEST_F(ScriptIncludes, LineNumbersFollowTheScriptBeingRead) {
   Start("a\n$include inc.txt b\nc");
   std::vector<std::pair<std::string, int32_t>> seen;
   StdoutOf([&] {
-    while (NextToken(true)) seen.emplace_back(current_token, current_line);
+    while (NextToken(true)) seen.emplace_back(tokenizer.current_token, tokenizer.current_line);
   });
   // After the file returns, the line reads the includer's own counter, one
   // more than the newlines it has consumed.
@@ -156,6 +156,22 @@ struct StopCase {
   std::string text;
   std::string output;
 };
+
+// The rule belongs to the text it was started with: a text whose includes are
+// refused stops at its first one, and the next text may include again.
+TEST_F(ScriptIncludes, RefusedIncludesStopOnlyTheTextStartedSo) {
+  WriteFile("inc.txt", "x");
+  text_ = "a $include inc.txt b";
+  StartMemoryScript(text_.data(), static_cast<int32_t>(text_.size()), IncludeRule::kRefused);
+  EXPECT_EQ(StdoutOfStop([] {
+              while (NextToken(true)) {
+              }
+            }),
+            std::string(kErrorFrame) + "PushScriptFile: refusing to include inc.txt: includes are turned off\n");
+  Reading reading = ReadAll("a $include inc.txt b");
+  EXPECT_EQ(reading.tokens, (Tokens{"a", "x", "b"}));
+  EXPECT_EQ(reading.output, "entering inc.txt\nreturning to memory buffer\n");
+}
 
 TEST_F(ScriptIncludes, NamesOutsideTheWorkingDirectoryAreRefusedBeforeOpening) {
   WriteFileText(scratch_.Path("outside.txt"), "secret");
@@ -292,12 +308,12 @@ TEST_F(ScriptIncludes, ResetReleasesTheFilesStillOpen) {
   bool token_read = false;
   EXPECT_EQ(StdoutOf([&] { token_read = NextToken(true); }), "entering f1.txt\nentering f2.txt\n");
   ASSERT_TRUE(token_read);
-  EXPECT_EQ(current_script, &include_stack[3]);
+  EXPECT_EQ(tokenizer.current_script, &tokenizer.include_stack[3]);
   EXPECT_GT(bytes_in_use, before);
   ResetScriptTokenizer();
   EXPECT_EQ(bytes_in_use, before);
-  EXPECT_EQ(current_script, &include_stack[1]);
-  EXPECT_EQ(include_stack[3].text, nullptr);
+  EXPECT_EQ(tokenizer.current_script, &tokenizer.include_stack[1]);
+  EXPECT_EQ(tokenizer.include_stack[3].text, nullptr);
   EXPECT_FALSE(NextToken(true));
 }
 

@@ -6,56 +6,47 @@
 #include "common/fatal_error.h"
 #include "common/file_access.h"
 #include "common/message_stream.h"
+#include "common/process_state.h"
 #include "common/program_stop.h"
 #include "common/tracked_memory.h"
 #include "entities/included_file.h"
 
-std::array<ScriptSource, MAX_INCLUDES> include_stack;
-// Before any text is started this is an empty slot, so reading yields nothing.
-ScriptSource* current_script = &include_stack[1];
-char current_token[TOKEN_BUFFER_SIZE];
-int32_t current_line;
+ScriptTokenizerState tokenizer;
 
 namespace {
 
-// What the run's "$include" directives may do, and what they have read so far.
-struct IncludeAccounting {
-  bool refused = false;
-  int32_t files = 0;
-  int64_t bytes = 0;
-};
-IncludeAccounting includes;
+[[maybe_unused]] const bool reset_added = AddProcessStateReset(ResetScriptTokenizer);
 
 constexpr char kMemoryScriptName[] = "memory buffer";
 constexpr char kIncludeDirective[] = "$include";
 // How much of the text after an unexpected line end the stop shows.
 constexpr int INCOMPLETE_LINE_PREVIEW = 255;
 
-ScriptSource* FirstSlot() { return &include_stack[1]; }
-ScriptSource* LastSlot() { return &include_stack[MAX_INCLUDES - 1]; }
+ScriptSource* FirstSlot() { return &tokenizer.include_stack[1]; }
+ScriptSource* LastSlot() { return &tokenizer.include_stack[MAX_INCLUDES - 1]; }
 
 bool AtEnd(const ScriptSource& script) { return script.cursor >= script.text_end; }
 
 void CountNewline() {
-  current_line = current_script->line;
-  ++current_script->line;
+  tokenizer.current_line = tokenizer.current_script->line;
+  ++tokenizer.current_script->line;
 }
 
 // The one stop without the error banner: it shows where the line broke off.
 [[noreturn]] void StopOnIncompleteLine() {
-  const ScriptSource& script = *current_script;
+  const ScriptSource& script = *tokenizer.current_script;
   int shown = 0;
   while (shown < INCOMPLETE_LINE_PREVIEW && script.cursor + shown < script.text_end &&
          script.cursor[shown] != '\0') {
     ++shown;
   }
-  std::fprintf(MessageStream(), "Line %i is incomplete\n'%.*s'\n", current_line, shown, script.cursor);
+  std::fprintf(MessageStream(), "Line %i is incomplete\n'%.*s'\n", tokenizer.current_line, shown, script.cursor);
   std::fflush(MessageStream());
   StopProgram(1);
 }
 
 void ConsumeBlanks(bool may_cross_lines) {
-  ScriptSource& script = *current_script;
+  ScriptSource& script = *tokenizer.current_script;
   while (!AtEnd(script) && IsBlank(*script.cursor)) {
     char c = *script.cursor++;
     if (c != '\n') continue;
@@ -66,7 +57,7 @@ void ConsumeBlanks(bool may_cross_lines) {
 
 // Consumes up to and including the next newline; false when the text ends first.
 bool SkipLineComment() {
-  ScriptSource& script = *current_script;
+  ScriptSource& script = *tokenizer.current_script;
   while (!AtEnd(script)) {
     if (*script.cursor++ == '\n') {
       CountNewline();
@@ -79,7 +70,7 @@ bool SkipLineComment() {
 // Consumes "/*" and everything up to and including the first "*/" after it;
 // false when the text ends first.
 bool SkipBlockComment() {
-  ScriptSource& script = *current_script;
+  ScriptSource& script = *tokenizer.current_script;
   script.cursor += 2;
   while (!AtEnd(script)) {
     if (script.cursor[0] == '*' && script.cursor + 1 < script.text_end && script.cursor[1] == '/') {
@@ -106,24 +97,24 @@ CommentKind CommentAtCursor(const ScriptSource& script) {
 bool SkipToToken(bool may_cross_lines) {
   for (;;) {
     ConsumeBlanks(may_cross_lines);
-    if (AtEnd(*current_script)) return false;
-    CommentKind comment = CommentAtCursor(*current_script);
+    if (AtEnd(*tokenizer.current_script)) return false;
+    CommentKind comment = CommentAtCursor(*tokenizer.current_script);
     if (comment == CommentKind::kNone) return true;
-    if (!may_cross_lines) FatalError("Line %i is incomplete\n", current_line);
+    if (!may_cross_lines) FatalError("Line %i is incomplete\n", tokenizer.current_line);
     bool closed = comment == CommentKind::kLine ? SkipLineComment() : SkipBlockComment();
     if (!closed) return false;
   }
 }
 
 void AppendToToken(int& length, char c) {
-  if (length == TOKEN_BUFFER_SIZE - 1) FatalError("Token too large on line %i\n", current_line);
-  current_token[length++] = c;
+  if (length == TOKEN_BUFFER_SIZE - 1) FatalError("Token too large on line %i\n", tokenizer.current_line);
+  tokenizer.current_token[length++] = c;
 }
 
 // A quoted token runs to the next double quote, taking every byte on the way;
 // any other token runs to the next blank or ";".
 void ReadToken() {
-  ScriptSource& script = *current_script;
+  ScriptSource& script = *tokenizer.current_script;
   int length = 0;
   if (*script.cursor == '"') {
     ++script.cursor;
@@ -137,22 +128,22 @@ void ReadToken() {
       AppendToToken(length, *script.cursor++);
     }
   }
-  current_token[length] = '\0';
+  tokenizer.current_token[length] = '\0';
 }
 
 enum class ScriptEnd { kInputUsedUp, kResumed };
 
 // Closes the script that ran out; kResumed when an including script takes over.
 ScriptEnd EndScript(bool may_cross_lines) {
-  if (!may_cross_lines) FatalError("Line %i is incomplete\n", current_line);
-  ScriptSource& script = *current_script;
+  if (!may_cross_lines) FatalError("Line %i is incomplete\n", tokenizer.current_line);
+  ScriptSource& script = *tokenizer.current_script;
   if (std::strcmp(script.name, kMemoryScriptName) == 0) return ScriptEnd::kInputUsedUp;
   TrackedFree(script.text);
   script.text = script.cursor = script.text_end = nullptr;
-  if (current_script == FirstSlot()) return ScriptEnd::kInputUsedUp;
-  --current_script;
-  current_line = current_script->line;
-  PrintProgress("returning to %s\n", current_script->name);
+  if (tokenizer.current_script == FirstSlot()) return ScriptEnd::kInputUsedUp;
+  --tokenizer.current_script;
+  tokenizer.current_line = tokenizer.current_script->line;
+  PrintProgress("returning to %s\n", tokenizer.current_script->name);
   return ScriptEnd::kResumed;
 }
 
@@ -174,9 +165,10 @@ bool LeavesTheWorkingDirectory(const char* name) {
 
 }  // namespace
 
-void StartMemoryScript(char* text, int32_t length) {
-  current_script = FirstSlot();
-  ScriptSource& script = *current_script;
+void StartMemoryScript(char* text, int32_t length, IncludeRule includes) {
+  tokenizer.includes.refused = includes == IncludeRule::kRefused;
+  tokenizer.current_script = FirstSlot();
+  ScriptSource& script = *tokenizer.current_script;
   std::snprintf(script.name, sizeof script.name, "%s", kMemoryScriptName);
   script.text = text;
   script.cursor = text;
@@ -198,13 +190,13 @@ bool NextToken(bool may_cross_lines) {
       continue;
     }
     ReadToken();
-    if (std::strcmp(current_token, kIncludeDirective) == 0) {
+    if (std::strcmp(tokenizer.current_token, kIncludeDirective) == 0) {
       ++names_awaited;
       continue;
     }
     if (names_awaited > 0) {
       --names_awaited;
-      PushScriptFile(current_token);
+      PushScriptFile(tokenizer.current_token);
       continue;
     }
     return true;
@@ -220,33 +212,31 @@ namespace {
 
 // Opens the file and counts it against the run's limits before its text is read.
 std::FILE* OpenWithinLimits(const char* name) {
-  if (includes.files == MAX_INCLUDE_DIRECTIVES) {
+  if (tokenizer.includes.files == MAX_INCLUDE_DIRECTIVES) {
     FatalError("PushScriptFile: refusing to include %s: one run may include at most %i files (MAX_INCLUDE_DIRECTIVES)",
                name, MAX_INCLUDE_DIRECTIVES);
   }
   IncludedFile file = OpenIncludedFile(name);
   if (file.refused) RefuseOutsideFile(name);
   if (file.stream == nullptr) FatalError("Error opening %s: %s", name, std::strerror(file.error));
-  if (file.size > MAX_INCLUDED_BYTES - includes.bytes) {
+  if (file.size > MAX_INCLUDED_BYTES - tokenizer.includes.bytes) {
     std::fclose(file.stream);
     FatalError("PushScriptFile: refusing to include %s: one run may include at most %lld bytes of text "
                "(MAX_INCLUDED_BYTES, 64 MiB)",
                name, static_cast<long long>(MAX_INCLUDED_BYTES));
   }
-  ++includes.files;
-  includes.bytes += file.size;
+  ++tokenizer.includes.files;
+  tokenizer.includes.bytes += file.size;
   return file.stream;
 }
 
 }  // namespace
 
-void SetIncludesRefused(bool refused) { includes.refused = refused; }
-
 void PushScriptFile(const char* name) {
-  if (current_script == LastSlot()) FatalError("script file exceeded MAX_INCLUDES");
-  if (includes.refused) FatalError("PushScriptFile: refusing to include %s: includes are turned off", name);
+  if (tokenizer.current_script == LastSlot()) FatalError("script file exceeded MAX_INCLUDES");
+  if (tokenizer.includes.refused) FatalError("PushScriptFile: refusing to include %s: includes are turned off", name);
   if (LeavesTheWorkingDirectory(name)) RefuseOutsideFile(name);
-  ScriptSource& entry = *(current_script + 1);
+  ScriptSource& entry = *(tokenizer.current_script + 1);
   entry.text = entry.cursor = entry.text_end = nullptr;
   std::snprintf(entry.name, sizeof entry.name, "%s", name);
   int32_t length = LoadOpenedFile(OpenWithinLimits(entry.name), entry.name, &entry.text);
@@ -254,16 +244,16 @@ void PushScriptFile(const char* name) {
   entry.cursor = entry.text;
   entry.text_end = entry.text + length;
   entry.line = 1;
-  current_script = &entry;
+  tokenizer.current_script = &entry;
 }
 
 // Every owned text still held has a non-null pointer: a finished file's is
 // cleared when it is released, and slot 1 only ever borrows.
 void ResetScriptTokenizer() {
   for (ScriptSource* script = FirstSlot() + 1; script <= LastSlot(); ++script) TrackedFree(script->text);
-  include_stack = {};
-  current_script = FirstSlot();
-  std::memset(current_token, 0, sizeof current_token);
-  current_line = 0;
-  includes = IncludeAccounting{};
+  tokenizer.include_stack = {};
+  tokenizer.current_script = FirstSlot();
+  std::memset(tokenizer.current_token, 0, sizeof tokenizer.current_token);
+  tokenizer.current_line = 0;
+  tokenizer.includes = IncludeAccounting{};
 }

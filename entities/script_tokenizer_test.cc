@@ -26,7 +26,7 @@ class ScriptTokenizer : public testing::Test {
   std::vector<std::string> TokensOf(const std::string& text) {
     Start(text);
     std::vector<std::string> tokens;
-    while (NextToken(true)) tokens.push_back(current_token);
+    while (NextToken(true)) tokens.push_back(tokenizer.current_token);
     return tokens;
   }
 
@@ -81,9 +81,9 @@ TEST_F(ScriptTokenizer, ValueOnTheSameLineFollowsItsKey) {
   Start("key \t value\nnext");
   ASSERT_TRUE(NextToken(true));
   ASSERT_TRUE(NextToken(false));
-  EXPECT_STREQ(current_token, "value");
+  EXPECT_STREQ(tokenizer.current_token, "value");
   ASSERT_TRUE(NextToken(true));
-  EXPECT_STREQ(current_token, "next");
+  EXPECT_STREQ(tokenizer.current_token, "next");
 }
 
 struct LineCase {
@@ -105,24 +105,24 @@ TEST_F(ScriptTokenizer, CurrentLineCountsTheNewlinesConsumed) {
     ResetScriptTokenizer();
     Start(test.text);
     ASSERT_TRUE(NextToken(true));
-    EXPECT_EQ(current_line, test.line_after_first_token);
-    std::string last = current_token;
-    while (NextToken(true)) last = current_token;
+    EXPECT_EQ(tokenizer.current_line, test.line_after_first_token);
+    std::string last = tokenizer.current_token;
+    while (NextToken(true)) last = tokenizer.current_token;
     EXPECT_EQ(last, "last");
-    EXPECT_EQ(current_line, 4);
+    EXPECT_EQ(tokenizer.current_line, 4);
   }
 }
 
 TEST_F(ScriptTokenizer, CurrentLineIsNotResetByANewScript) {
   EXPECT_EQ(TokensOf("first"), Tokens{"first"});
-  EXPECT_EQ(current_line, 0);
+  EXPECT_EQ(tokenizer.current_line, 0);
   Start("a\nb\nc");
   while (NextToken(true)) {
   }
-  EXPECT_EQ(current_line, 2);
+  EXPECT_EQ(tokenizer.current_line, 2);
   Start("x y");
   ASSERT_TRUE(NextToken(true));
-  EXPECT_EQ(current_line, 2);
+  EXPECT_EQ(tokenizer.current_line, 2);
 }
 
 struct StopCase {
@@ -183,12 +183,12 @@ TEST_F(ScriptTokenizer, ResetReturnsToTheStartOfTheProcess) {
   Start("a\nb\nc");
   while (NextToken(true)) {
   }
-  ASSERT_NE(current_line, 0);
+  ASSERT_NE(tokenizer.current_line, 0);
   ResetScriptTokenizer();
-  EXPECT_EQ(current_line, 0);
-  EXPECT_EQ(current_script, &include_stack[1]);
-  EXPECT_STREQ(current_token, "");
-  EXPECT_STREQ(include_stack[1].name, "");
+  EXPECT_EQ(tokenizer.current_line, 0);
+  EXPECT_EQ(tokenizer.current_script, &tokenizer.include_stack[1]);
+  EXPECT_STREQ(tokenizer.current_token, "");
+  EXPECT_STREQ(tokenizer.include_stack[1].name, "");
   EXPECT_FALSE(NextToken(true));
 }
 

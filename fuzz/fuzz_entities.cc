@@ -5,7 +5,6 @@
 
 #include "entities/entity_table.h"
 #include "fuzz/fuzz_support.h"
-#include "korvex/korvex_run.h"
 #include "level/level_tables.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -18,6 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memset(entdata.data(), 0, entdata.size());
   std::memcpy(entdata.data(), data, length);
   entdata_size = static_cast<int32_t>(length);
-  RunOneInput([] { ParseEntityLump(); }, ResetKorvexRun);
+  RunOneInput([] { ParseEntityLump(); });
   return 0;
 }

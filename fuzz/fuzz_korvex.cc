@@ -20,10 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const MapDialectName& dialect : kMapDialects) {
     options.dialect = dialect.dialect;
     options.seal = false;
-    RunOneInput([&] { DecompileLevel(options); }, ResetKorvexRun);
+    RunOneInput([&] { DecompileLevel(options); });
     if (!dialect.for_compilers) continue;
     options.seal = true;
-    RunOneInput([&] { DecompileLevel(options); }, ResetKorvexRun);
+    RunOneInput([&] { DecompileLevel(options); });
   }
   return 0;
 }

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
-#include "level/level_tables.h"
 #include "pellix/pellix_run.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -16,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PellixOptions options;
   options.input = WriteInputFile(data, size);
   options.output = ScratchFile("output.bsp");
-  RunOneInput([&] { ProtectLevel(options); }, ClearLevelTables);
+  RunOneInput([&] { ProtectLevel(options); });
   return 0;
 }

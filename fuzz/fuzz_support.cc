@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/process_state.h"
 #include "common/program_stop.h"
 #include "common/tracked_memory.h"
 
@@ -45,7 +46,7 @@ int LowestFreeDescriptor() {
 
 }  // namespace
 
-int RunOneInput(const std::function<void()>& phases, const std::function<void()>& reset) {
+int RunOneInput(const std::function<void()>& phases) {
   int64_t bytes_before = bytes_in_use;
   int descriptor_before = LowestFreeDescriptor();
   int status = 0;
@@ -54,7 +55,7 @@ int RunOneInput(const std::function<void()>& phases, const std::function<void()>
   } catch (const ProgramStop& stop) {
     status = stop.status;
   }
-  reset();
+  ResetProcessState();
   if (bytes_in_use != bytes_before) {
     std::fprintf(stderr, "tracked memory leaked: %lld bytes before the input, %lld after it (stop status %d)\n",
                  static_cast<long long>(bytes_before), static_cast<long long>(bytes_in_use), status);

@@ -17,9 +17,9 @@ std::string ScratchFile(const char* name);
 // Writes one fuzz input to a scratch file and returns its path.
 std::string WriteInputFile(const uint8_t* data, size_t size);
 
-// Runs the phases of one input up to their end or a stop, then reset, which
-// returns the tables to their state at process start. Aborts when the tracked
-// byte count or the open descriptors are not back where they were before the
-// phases. Returns the exit
-// status a stop asked for, or 0 when the phases ran to their end.
-int RunOneInput(const std::function<void()>& phases, const std::function<void()>& reset);
+// Runs the phases of one input up to their end or a stop, then
+// ResetProcessState, which returns the tables to their state at process
+// start. Aborts when the tracked byte count or the open descriptors are not
+// back where they were before the phases. Returns the exit status a stop asked
+// for, or 0 when the phases ran to their end.
+int RunOneInput(const std::function<void()>& phases);

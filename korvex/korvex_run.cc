@@ -1,13 +1,15 @@
 #include "korvex/korvex_run.h"
 
+#include <iterator>
+
 #include "common/output/atomic_output.h"
 #include "common/fatal_error.h"
 #include "common/message_stream.h"
 #include "common/native_path.h"
 #include "common/program_version.h"
+#include "common/run_phases.h"
 #include "common/standard_output.h"
 #include "entities/entity_table.h"
-#include "entities/script_tokenizer.h"
 #include "korvex/analysis/brush_model.h"
 #include "korvex/analysis/brush_side_selection.h"
 #include "korvex/decompiled_lumps.h"
@@ -17,7 +19,6 @@
 #include "korvex/writing/map_writer.h"
 #include "korvex/analysis/seal_fillers.h"
 #include "level/level_load.h"
-#include "level/level_tables.h"
 
 namespace {
 
@@ -45,11 +46,15 @@ void RefuseUnusableFiles(const std::string& input, const std::string& output) {
   }
 }
 
-// What one run decides beside the process-wide tables. Its end, at the end
-// of the run or on the way out of a stop, releases all of it.
+// What one run sets and decides beside the process-wide tables, and its
+// steps, one per phase. Its end, at the end of the run or on the way out of a
+// stop, releases all of it and puts the message settings back.
 class KorvexRun {
  public:
-  explicit KorvexRun(const KorvexOptions& options) : options_(options), dialect_(MakeDialectWriter(options.dialect)) {}
+  explicit KorvexRun(const KorvexOptions& options)
+      : options_(options),
+        messages_(options.output, options.quiet),
+        dialect_(MakeDialectWriter(options.dialect)) {}
   ~KorvexRun() {
     // A stop closed the map file and removed it before unwinding reached here.
     if (map_open_) ForgetMapFile();
@@ -57,22 +62,34 @@ class KorvexRun {
   KorvexRun(const KorvexRun&) = delete;
   KorvexRun& operator=(const KorvexRun&) = delete;
 
-  void Run() {
+  void Run();
+
+  void Start() {
+    PrintProgress("%s", kBanner);
+    RefuseUnusableFiles(options_.input, options_.output);
+    RefuseUnreplaceableOutput(options_.output.c_str());
+  }
+
+  void LoadLevel() {
     PrintProgress("--- LoadBSPFile ---\n");
     LoadBSPFile(options_.input.c_str(), AfterLastLump::kSkip, kDecompiledLumps);
-    Done(KorvexPhase::kLoadLevel);
-    ParseEntityLump();
-    Done(KorvexPhase::kParseEntities);
+  }
 
+  void ParseEntities() { ParseEntityLump(options_.refuse_includes ? IncludeRule::kRefused : IncludeRule::kAllowed); }
+
+  void DecideBrushOwnership() {
     PrintProgress("--- SetBrushModel ---\n");
     SetBrushModel(ownership_);
-    Done(KorvexPhase::kBrushOwnership);
-    CheckLevelReferences();
-    Done(KorvexPhase::kCheckReferences);
+  }
+
+  void CheckReferences() { CheckLevelReferences(); }
+
+  void PlanBrushes() {
     if (IsForCompilers(options_.dialect)) sides_ = SelectBrushSides();
     if (options_.seal) fillers_ = PlanSealFillers();
-    Done(KorvexPhase::kPlanBrushes);
+  }
 
+  void WriteMapFile() {
     // Created only now, so a level that fails to load or check leaves an
     // existing map file as it was.
     OpenMapFile(options_.output.c_str());
@@ -81,15 +98,11 @@ class KorvexRun {
     PrintProgress("\n");
     map_open_ = false;
     CloseMapFile();
-    Done(KorvexPhase::kWriteMap);
   }
 
  private:
-  void Done(KorvexPhase phase) const {
-    if (options_.after_phase) options_.after_phase(phase);
-  }
-
   const KorvexOptions& options_;
+  RunMessageSettings messages_;  // made first, so it is undone last
   BrushOwnership ownership_;
   BrushSideSelection sides_;  // every side until the dialect asks for fewer
   std::vector<FillerBrush> fillers_;
@@ -97,24 +110,28 @@ class KorvexRun {
   bool map_open_ = false;
 };
 
+// The phases of a run, in their order: the one list of them.
+constexpr RunPhase<KorvexRun, KorvexPhase> kPhases[] = {
+    {KorvexPhase::kStart, "start", &KorvexRun::Start},
+    {KorvexPhase::kLoadLevel, "load the level", &KorvexRun::LoadLevel},
+    {KorvexPhase::kParseEntities, "parse the entity text", &KorvexRun::ParseEntities},
+    {KorvexPhase::kBrushOwnership, "decide brush ownership", &KorvexRun::DecideBrushOwnership},
+    {KorvexPhase::kCheckReferences, "check the references", &KorvexRun::CheckReferences},
+    {KorvexPhase::kPlanBrushes, "choose the brush sides and the seal fillers", &KorvexRun::PlanBrushes},
+    {KorvexPhase::kWriteMap, "write the map", &KorvexRun::WriteMapFile},
+};
+static_assert(PhasesInOrder(kPhases), "row i of the table is phase i");
+static_assert(std::size(kPhases) == static_cast<size_t>(KorvexPhase::kWriteMap) + 1, "every phase has a row");
+
+void KorvexRun::Run() { WalkPhases(*this, kPhases, options_.after_phase); }
+
 }  // namespace
 
 const char* KorvexBanner() { return kBanner; }
 
-void DecompileLevel(const KorvexOptions& options) {
-  SetQuiet(options.quiet);
-  if (IsStandardOutputName(options.output.c_str())) SendMessagesToStandardError();
-  SetIncludesRefused(options.refuse_includes);
-  PrintProgress("%s", kBanner);
-  RefuseUnusableFiles(options.input, options.output);
-  RefuseUnreplaceableOutput(options.output.c_str());
-  KorvexRun(options).Run();
+const char* KorvexPhaseName(KorvexPhase phase) {
+  size_t row = static_cast<size_t>(phase);
+  return row < std::size(kPhases) ? kPhases[row].name : "no phase";
 }
 
-void ResetKorvexRun() {
-  ClearLevelTables();
-  ClearEntityTable();
-  ResetScriptTokenizer();
-  ForgetMapFile();
-  ResetMessageStream();
-}
+void DecompileLevel(const KorvexOptions& options) { KorvexRun(options).Run(); }

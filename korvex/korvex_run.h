@@ -1,9 +1,12 @@
 // One korvex run: the decompiler's phases in order, from the level file to
 // the finished map, for the program, its fuzz target and the tests alike.
 // What a run decides (brush ownership, the brush sides written, the seal
-// fillers, the dialect's tables, the map plan, the open map file) lives only
-// as long as the run; the level tables and the entity table are the
-// process's and are reset in one call.
+// fillers, the dialect's tables) and what it sets (where messages go) live
+// only as long as the run; the map plan lives inside the writer's call, and
+// the map file is the writer's stream, which the run forgets on the way out
+// of a stop that closed and removed it. The level tables, the entity table and
+// the tokenizer are the process's; ResetProcessState returns them to their
+// state at process start.
 #pragma once
 
 #include <functional>
@@ -14,8 +17,21 @@
 // The banner every run prints first, which the help text shows too.
 const char* KorvexBanner();
 
-// The phases of a run, in their order.
-enum class KorvexPhase { kLoadLevel, kParseEntities, kBrushOwnership, kCheckReferences, kPlanBrushes, kWriteMap };
+// The phases of a run, in their order; the table in korvex_run.cc gives each
+// one its name and its step.
+enum class KorvexPhase {
+  kStart,
+  kLoadLevel,
+  kParseEntities,
+  kBrushOwnership,
+  kCheckReferences,
+  kPlanBrushes,
+  kWriteMap,
+};
+
+// The phase's name in the table, for messages of the harnesses that count
+// phases.
+const char* KorvexPhaseName(KorvexPhase phase);
 
 struct KorvexOptions {
   std::string input;   // the level file
@@ -31,14 +47,7 @@ struct KorvexOptions {
   std::function<void(KorvexPhase)> after_phase;
 };
 
-// Decompiles options.input into options.output: the banner, the refusals of
-// unusable file names, then load, entity text, ownership, reference check,
-// the brush sides written and the seal fillers, and map. A fatal stop ends
-// it through FatalError; the map file is then left as it was before the run.
+// Decompiles options.input into options.output, phase by phase. A fatal stop
+// ends it through FatalError; the map file is then left as it was before the
+// run. Returned or stopped, messages go where they went before the call.
 void DecompileLevel(const KorvexOptions& options);
-
-// Returns the process-wide tables a run fills (the level tables, the entity
-// table, the tokenizer, the message settings) to their state at process
-// start, releasing what a stopped run still held, for processes that
-// decompile many levels.
-void ResetKorvexRun();

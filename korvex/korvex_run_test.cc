@@ -4,8 +4,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
-#include "common/message_stream.h"
+#include "common/process_state.h"
 #include "common/tracked_memory.h"
 #include "korvex/writing/map_plan.h"
 #include "testing/captured_output.h"
@@ -75,32 +76,63 @@ const LeftoverCase kLeftovers[] = {
        level.brushsides[7].texinfo = 99;
        EXPECT_NE(StopOf(level).find("CheckLevelReferences: "), std::string::npos);
      }},
-    {"quiet, with messages on standard error",
+    {"a quiet run to standard output, whose messages went to standard error",
      [] {
-       SetQuiet(true);
-       SendMessagesToStandardError();
+       ScratchDir scratch;
+       KorvexOptions options = OptionsFor(scratch, SampleLevel(), MapDialect::kClassic);
+       options.output = "-";
+       options.quiet = true;
+       EXPECT_NE(StdoutOf([&] { DecompileLevel(options); }).find("\"classname\" \"worldspawn\""), std::string::npos);
      }},
 };
 
-// What one run leaves in the process (memory, settings, counters) is gone
-// after the reset: the tracked bytes are back, and the sample level
-// decompiles as it did in a fresh process.
-TEST(ResetKorvexRun, LeavesNothingOfAnEarlierRun) {
-  ResetKorvexRun();
+// What one run leaves in the process (memory, counters) is gone after the
+// reset, and what it set (the message settings) went with the run: the
+// tracked bytes are back, and the sample level decompiles as it did in a
+// fresh process.
+TEST(ResetProcessState, LeavesNothingOfAnEarlierKorvexRun) {
+  ResetProcessState();
   int64_t bytes_before = bytes_in_use;
   Decompiled fresh = Decompile(SampleLevel());
-  ResetKorvexRun();
+  ResetProcessState();
   ASSERT_EQ(bytes_in_use, bytes_before);
   ASSERT_NE(fresh.printed.find("--- WriteMap ---"), std::string::npos);
   for (const LeftoverCase& test : kLeftovers) {
     SCOPED_TRACE(test.name);
     test.leave_behind();
-    ResetKorvexRun();
+    ResetProcessState();
     EXPECT_EQ(bytes_in_use, bytes_before);
     Decompiled again = Decompile(SampleLevel());
     EXPECT_EQ(again.printed, fresh.printed);
     EXPECT_EQ(again.map, fresh.map);
-    ResetKorvexRun();
+    ResetProcessState();
+  }
+}
+
+// The hook hears every phase that ended, in order, and none after a stop.
+TEST(DecompileLevel, TheAfterPhaseHookHearsEachPhaseThatEnded) {
+  using enum KorvexPhase;
+  TestLevel broken = SampleLevel();
+  broken.brushsides[7].texinfo = 99;
+  const struct {
+    const char* name;
+    TestLevel level;
+    std::vector<KorvexPhase> heard;
+  } cases[] = {
+      {"a finished run", SampleLevel(),
+       {kStart, kLoadLevel, kParseEntities, kBrushOwnership, kCheckReferences, kPlanBrushes, kWriteMap}},
+      {"a run stopped by the reference check", broken, {kStart, kLoadLevel, kParseEntities, kBrushOwnership}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    ScratchDir scratch;
+    KorvexOptions options = OptionsFor(scratch, test.level, MapDialect::kClassic);
+    std::vector<KorvexPhase> heard;
+    options.after_phase = [&heard](KorvexPhase phase) { heard.push_back(phase); };
+    ResetProcessState();
+    CapturedRunOf([&] { DecompileLevel(options); });
+    ResetProcessState();
+    EXPECT_EQ(heard, test.heard);
   }
 }
 

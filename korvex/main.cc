@@ -91,8 +91,6 @@ int RunKorvex(const std::vector<std::string>& arguments) {
   options.output = command_line.names[1];
   options.quiet = command_line.Has("--quiet");
   options.refuse_includes = command_line.Has("--no-include");
-  // The banner, load the level, parse its entity text, decide brush
-  // ownership, check its references, write the map.
   DecompileLevel(options);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/fatal_error.h"
+#include "common/process_state.h"
 #include "level/carried_lumps.h"
 #include "level/trailing_bytes.h"
 
@@ -145,6 +146,10 @@ const LumpTable& LumpTableFor(int lump_index) {
 
 const std::array<int, LEVEL_LUMP_COUNT>& LumpLoadOrder() { return kLoadOrder; }
 const std::array<int, LEVEL_LUMP_COUNT>& LumpWriteOrder() { return kWriteOrder; }
+
+namespace {
+[[maybe_unused]] const bool reset_added = AddProcessStateReset(ClearLevelTables);
+}  // namespace
 
 void ClearLevelTables() {
   for (const LumpTable& table : kLumpTables) {

@@ -155,6 +155,6 @@ class LumpSet {
 // the state at process start, and releases the bytes kept beside the tables.
 // The loader fills no table past the count it sets (lump 16, which has none,
 // is small and cleared whole), and storage past a count stays zero, so a
-// reset costs what the run used. Only harnesses that load more than one level
-// in one process need it.
+// reset costs what the run used. ResetProcessState calls it; the level
+// library's own tests call it between levels.
 void ClearLevelTables();

@@ -1,10 +1,13 @@
 #include "pellix/pellix_run.h"
 
+#include <iterator>
+
 #include "common/output/atomic_output.h"
 #include "common/fatal_error.h"
 #include "common/message_stream.h"
 #include "common/native_path.h"
 #include "common/program_version.h"
+#include "common/run_phases.h"
 #include "common/standard_output.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
@@ -21,21 +24,6 @@ constexpr char kBanner[] =
     "Keeps one texinfo per set of surface flags for the brush sides of a level.\n"
     "Written by the pellix developers; free to use and share.\n";
 
-// Everything one run holds beyond the level tables. It lives as long as the
-// run, so a run that stops leaves nothing of it for the next.
-class PellixRun {
- public:
-  explicit PellixRun(const PellixOptions& options) {
-    SetQuiet(options.quiet);
-    if (IsStandardOutputName(options.output.c_str())) SendMessagesToStandardError();
-  }
-  ~PellixRun() { ResetMessageStream(); }
-  PellixRun(const PellixRun&) = delete;
-  PellixRun& operator=(const PellixRun&) = delete;
-
-  TexinfoClasses classes;
-};
-
 // Both refusals come before anything is read or written. The input and the
 // output may name one file, since the level is read whole before the output
 // is opened; but standard output sent to the input (">> level.bsp") would
@@ -50,18 +38,60 @@ void RefuseUnusableFiles(const PellixOptions& options) {
   }
 }
 
+// What one run sets and decides beside the level tables, and its steps, one
+// per phase. It lives as long as the run, so a run that stops leaves nothing
+// of it for the next, and its end puts the message settings back.
+class PellixRun {
+ public:
+  explicit PellixRun(const PellixOptions& options) : options_(options), messages_(options.output, options.quiet) {}
+  PellixRun(const PellixRun&) = delete;
+  PellixRun& operator=(const PellixRun&) = delete;
+
+  void Run();
+
+  void Start() {
+    PrintProgress("%s", kBanner);
+    RefuseUnusableFiles(options_);
+    RefuseUnreplaceableOutput(options_.output.c_str());
+  }
+
+  void LoadLevel() { LoadBSPFile(options_.input.c_str(), AfterLastLump::kKeep, kRewrittenLumps); }
+
+  void Merge() {
+    MergeTexinfos(classes_);
+    PrintProgress("%5i unique texinfos from %i\n", classes_.num_leaders, num_texinfo);
+  }
+
+  void Remap() { RemapBrushSides(classes_); }
+
+  void WriteLevel() { WriteBSPFile(options_.output.c_str()); }
+
+ private:
+  const PellixOptions& options_;
+  RunMessageSettings messages_;  // made first, so it is undone last
+  TexinfoClasses classes_;
+};
+
+// The phases of a run, in their order: the one list of them.
+constexpr RunPhase<PellixRun, PellixPhase> kPhases[] = {
+    {PellixPhase::kStart, "start", &PellixRun::Start},
+    {PellixPhase::kLoadLevel, "load the level", &PellixRun::LoadLevel},
+    {PellixPhase::kMergeTexinfos, "merge the texinfos", &PellixRun::Merge},
+    {PellixPhase::kRemapBrushSides, "remap the brush sides", &PellixRun::Remap},
+    {PellixPhase::kWriteLevel, "write the level", &PellixRun::WriteLevel},
+};
+static_assert(PhasesInOrder(kPhases), "row i of the table is phase i");
+static_assert(std::size(kPhases) == static_cast<size_t>(PellixPhase::kWriteLevel) + 1, "every phase has a row");
+
+void PellixRun::Run() { WalkPhases(*this, kPhases, options_.after_phase); }
+
 }  // namespace
 
 const char* PellixBanner() { return kBanner; }
 
-void ProtectLevel(const PellixOptions& options) {
-  PellixRun run(options);
-  PrintProgress("%s", kBanner);
-  RefuseUnusableFiles(options);
-  RefuseUnreplaceableOutput(options.output.c_str());
-  LoadBSPFile(options.input.c_str(), AfterLastLump::kKeep, kRewrittenLumps);
-  MergeTexinfos(run.classes);
-  PrintProgress("%5i unique texinfos from %i\n", run.classes.num_leaders, num_texinfo);
-  RemapBrushSides(run.classes);
-  WriteBSPFile(options.output.c_str());
+const char* PellixPhaseName(PellixPhase phase) {
+  size_t row = static_cast<size_t>(phase);
+  return row < std::size(kPhases) ? kPhases[row].name : "no phase";
 }
+
+void ProtectLevel(const PellixOptions& options) { PellixRun(options).Run(); }

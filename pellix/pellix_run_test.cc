@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/message_stream.h"
+#include "common/process_state.h"
 #include "common/tracked_memory.h"
 #include "level/level_tables.h"
 #include "testing/captured_output.h"
@@ -41,9 +42,9 @@ std::string Report(int unique, int total) {
 
 constexpr char kProbe[] = "progress after the run\n";
 
-// Runs in one process, one after the other, with only the level tables
-// cleared in between: each one's report, sides and stop are its own, and
-// after each, finished or stopped, progress shows on standard output again.
+// Runs in one process, one after the other, with the process state reset in
+// between: each one's report, sides and stop are its own, and after each,
+// finished or stopped, progress shows on standard output again.
 TEST(ProtectLevel, EachRunInAProcessStandsAlone) {
   ScratchDir scratch;
   const std::string output = scratch.Path("out.bsp");
@@ -63,7 +64,7 @@ TEST(ProtectLevel, EachRunInAProcessStandsAlone) {
       {"a stopped run", LevelWith({}, {}), false, true, "", {}},
       {"after the stop", LevelWith({5, 6, 5}, {2, 1, -1}), false, false, Report(2, 3), {0, 1, -1}},
   };
-  ClearLevelTables();
+  ResetProcessState();
   int64_t bytes_before = bytes_in_use;
   for (const auto& run : runs) {
     SCOPED_TRACE(run.name);
@@ -79,7 +80,7 @@ TEST(ProtectLevel, EachRunInAProcessStandsAlone) {
       EXPECT_EQ(printed, run.quiet ? "" : PellixBanner() + run.printed);
       EXPECT_EQ(SideTexinfos(ReadFileBytes(output)), run.sides);
     }
-    ClearLevelTables();
+    ResetProcessState();
     EXPECT_EQ(bytes_in_use, bytes_before);
     EXPECT_EQ(StdoutOf([] { PrintProgress("%s", kProbe); }), kProbe);
   }
@@ -92,17 +93,42 @@ TEST(ProtectLevel, StandardOutputCarriesOnlyTheLevel) {
   PellixOptions options{scratch.Path("in.bsp"), "-"};
   WriteFileBytes(options.input, BuildLevelFile(LevelWith({0, 0, 512}, {1, 2})));
   options.output = scratch.Path("out.bsp");
-  ClearLevelTables();
+  ResetProcessState();
   StdoutOf([&] { ProtectLevel(options); });
   std::vector<uint8_t> expected = ReadFileBytes(options.output);
-  ClearLevelTables();
+  ResetProcessState();
 
   options.output = "-";
   std::string printed = StdoutOf([&] { ProtectLevel(options); });
-  ClearLevelTables();
+  ResetProcessState();
   EXPECT_EQ(std::vector<uint8_t>(printed.begin(), printed.end()), expected);
   EXPECT_EQ(SideTexinfos(expected), (std::vector<int16_t>{0, 2}));
   EXPECT_EQ(StdoutOf([] { PrintProgress("%s", kProbe); }), kProbe);
+}
+
+// The hook hears every phase that ended, in order, and none after a stop.
+TEST(ProtectLevel, TheAfterPhaseHookHearsEachPhaseThatEnded) {
+  using enum PellixPhase;
+  ScratchDir scratch;
+  WriteFileBytes(scratch.Path("in.bsp"), BuildLevelFile(LevelWith({0, 512}, {1})));
+  const struct {
+    const char* name;
+    std::string input;
+    std::vector<PellixPhase> heard;
+  } cases[] = {
+      {"a finished run", "in.bsp", {kStart, kLoadLevel, kMergeTexinfos, kRemapBrushSides, kWriteLevel}},
+      {"a run stopped by a missing level", "missing.bsp", {kStart}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    PellixOptions options{scratch.Path(test.input), scratch.Path("out.bsp")};
+    std::vector<PellixPhase> heard;
+    options.after_phase = [&heard](PellixPhase phase) { heard.push_back(phase); };
+    ResetProcessState();
+    CapturedRunOf([&] { ProtectLevel(options); });
+    ResetProcessState();
+    EXPECT_EQ(heard, test.heard);
+  }
 }
 
 }  // namespace

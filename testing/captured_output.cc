@@ -67,27 +67,29 @@ class CaptureFile {
   std::FILE* stream_;
 };
 
-// Standard output's descriptor points at the capture file for as long as
-// this lives. The descriptor, not the stream, is moved, so that code printing
-// through stdout, printf or puts all lands in the file.
-class StdoutRedirect {
+// A standard descriptor (1 or 2, behind stream) points at the capture file for
+// as long as this lives. The descriptor, not the stream, is moved, so that
+// code printing through stdout, printf or puts all lands in the file.
+class DescriptorRedirect {
  public:
-  explicit StdoutRedirect(std::FILE* capture) {
-    std::fflush(stdout);
-    saved_ = DuplicateDescriptor(1);
-    if (saved_ < 0 || ReplaceDescriptor(fileno(capture), 1) < 0) {
-      throw std::runtime_error("cannot redirect standard output");
+  DescriptorRedirect(int descriptor, std::FILE* stream, std::FILE* capture) : descriptor_(descriptor), stream_(stream) {
+    std::fflush(stream_);
+    saved_ = DuplicateDescriptor(descriptor_);
+    if (saved_ < 0 || ReplaceDescriptor(fileno(capture), descriptor_) < 0) {
+      throw std::runtime_error("cannot redirect descriptor " + std::to_string(descriptor_));
     }
   }
-  ~StdoutRedirect() {
-    std::fflush(stdout);
-    ReplaceDescriptor(saved_, 1);
+  ~DescriptorRedirect() {
+    std::fflush(stream_);
+    ReplaceDescriptor(saved_, descriptor_);
     CloseDescriptor(saved_);
   }
-  StdoutRedirect(const StdoutRedirect&) = delete;
-  StdoutRedirect& operator=(const StdoutRedirect&) = delete;
+  DescriptorRedirect(const DescriptorRedirect&) = delete;
+  DescriptorRedirect& operator=(const DescriptorRedirect&) = delete;
 
  private:
+  int descriptor_;
+  std::FILE* stream_;
   int saved_;
 };
 
@@ -96,7 +98,7 @@ class StdoutRedirect {
 std::string StdoutOf(const std::function<void()>& body) {
   CaptureFile capture;
   {
-    StdoutRedirect redirect(capture.stream());
+    DescriptorRedirect redirect(1, stdout, capture.stream());
     body();
   }
   return capture.Text();
@@ -118,6 +120,24 @@ std::string StdoutOfStop(const std::function<void()>& body, int expected_status)
     EXPECT_EQ(*status, expected_status) << "stop status; the code printed:\n" << output;
   }
   return output;
+}
+
+CapturedRun CapturedRunOf(const std::function<void()>& body) {
+  CaptureFile output;
+  CaptureFile error_output;
+  CapturedRun run;
+  {
+    DescriptorRedirect to_output(1, stdout, output.stream());
+    DescriptorRedirect to_error_output(2, stderr, error_output.stream());
+    try {
+      body();
+    } catch (const ProgramStop& stop) {
+      run.exit_status = stop.status;
+    }
+  }
+  run.output = output.Text();
+  run.error_output = error_output.Text();
+  return run;
 }
 
 std::string TextWrittenTo(std::FILE*& stream, const std::function<void()>& body) {

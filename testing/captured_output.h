@@ -1,5 +1,6 @@
 // Captures what code run in this process writes, through a temporary file:
-// standard output, or a process-wide stream such as the map file. A fatal
+// standard output and standard error, or a process-wide stream such as the
+// map file. A fatal
 // stop is a ProgramStop thrown to the caller, so code that must stop runs
 // here too, with no second process.
 #pragma once
@@ -15,6 +16,16 @@ std::string StdoutOf(const std::function<void()>& body);
 // What body printed on standard output before it stopped. Returning instead
 // of stopping, or stopping with another status, fails the current test.
 std::string StdoutOfStop(const std::function<void()>& body, int expected_status = 1);
+
+// What body printed on standard output and on standard error, and its exit
+// status as a program's would be: the status of the stop that ended it, or 0
+// when it returned.
+struct CapturedRun {
+  int exit_status = 0;
+  std::string output;
+  std::string error_output;
+};
+CapturedRun CapturedRunOf(const std::function<void()>& body);
 
 // What body wrote to stream, which points at a temporary file meanwhile.
 std::string TextWrittenTo(std::FILE*& stream, const std::function<void()>& body);

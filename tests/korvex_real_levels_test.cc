@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/process_state.h"
 #include "entities/entity_table.h"
-#include "korvex/korvex_run.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
 #include "testing/brush_ownership.h"
@@ -198,9 +198,9 @@ TEST(KorvexRealLevels, EachBrushOnceInItsOwnerWithItsPointsOnItsPlanes) {
     ASSERT_EQ(run.exit_status, 0) << run.output;
     std::vector<MapEntity> map = ParseMapText(ReadTextModeFile(scratch.Path("out.map")));
 
-    ResetKorvexRun();
+    ResetProcessState();
     LoadBSPFile(level_path.c_str());
-    StdoutOf(ParseEntityLump);
+    StdoutOf([] { ParseEntityLump(); });
     std::vector<uint8_t> level_file = ReadFileBytes(level_path);
     LevelFileOwnership ownership = OwnershipOfLevelFile(level_file);
     EXPECT_EQ(ownership.faults, std::vector<std::string>{});

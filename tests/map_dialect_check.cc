@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/process_state.h"
 #include "entities/entity_table.h"
-#include "korvex/korvex_run.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
 #include "testing/brush_ownership.h"
@@ -427,9 +427,9 @@ DialectCheckTotals CheckMapAgainstLevel(const std::string& level_path, const std
     ADD_FAILURE() << "the map does not read: " << error.what();
     return totals;
   }
-  ResetKorvexRun();
+  ResetProcessState();
   LoadBSPFile(level_path.c_str(), AfterLastLump::kSkip);
-  StdoutOf(ParseEntityLump);
+  StdoutOf([] { ParseEntityLump(); });
   std::vector<uint8_t> level_file = ReadFileBytes(level_path);
   LevelFileOwnership ownership = OwnershipOfLevelFile(level_file);
   EXPECT_EQ(ownership.faults, std::vector<std::string>{});

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/process_state.h"
 #include "common/tracked_memory.h"
 #include "entities/entity_table.h"
 #include "korvex/korvex_run.h"
@@ -32,7 +33,8 @@ namespace {
 using Phases = std::function<void(const std::string& input, const std::string& output,
                                   std::vector<int64_t>& counts_after)>;
 
-// korvex's phases are counted by the run itself, one count per KorvexPhase.
+// Each program's run counts its own phases, one count per row of its phase
+// table, through its after-phase hook.
 Phases KorvexPhases(MapDialect dialect) {
   return [dialect](const std::string& input, const std::string& output, std::vector<int64_t>& counts_after) {
     KorvexOptions options;
@@ -44,17 +46,14 @@ Phases KorvexPhases(MapDialect dialect) {
   };
 }
 
-// pellix's run is one call, so it is one phase here.
 void PellixPhases(const std::string& input, const std::string& output, std::vector<int64_t>& counts_after) {
-  ProtectLevel({input, output});
-  counts_after.push_back(TrackedAllocationCount());
+  PellixOptions options{input, output};
+  options.after_phase = [&counts_after](PellixPhase) { counts_after.push_back(TrackedAllocationCount()); };
+  ProtectLevel(options);
 }
 
-// Returns everything either program's run leaves to its state at process start.
-void ResetRun() {
-  ResetKorvexRun();
-  ClearLevelTables();
-}
+const char* KorvexPhaseNameAt(size_t phase) { return KorvexPhaseName(static_cast<KorvexPhase>(phase)); }
+const char* PellixPhaseNameAt(size_t phase) { return PellixPhaseName(static_cast<PellixPhase>(phase)); }
 
 // Where in a run the n-th allocation falls: the phase number (the index into
 // counts_after of the first count that reaches n) and the place within it.
@@ -75,6 +74,7 @@ AllocationPlace PlaceOf(int64_t n, const std::vector<int64_t>& counts_after, int
 struct ProgramCase {
   const char* program;
   Phases phases;
+  const char* (*phase_name)(size_t phase);
   const char* output_name;
 };
 
@@ -101,7 +101,8 @@ const RefusalCase kRefusals[] = {
      static_cast<int32_t>(sizeof(EntityPair))},
     // The dialect's one table, made before the first side.
     {"korvex valve220", "the record texts", kMap, 0, -1, Valve220RecordTextsBytes()},
-    {"pellix", "loading the level (the bytes after the last lump)", 0, 0, 0, -1},
+    {"pellix", "loading the level (the bytes after the last lump)", static_cast<size_t>(PellixPhase::kLoadLevel), 0, 0,
+     -1},
 };
 
 // Phases that allocate nothing: the map's side points are built in place and
@@ -129,9 +130,9 @@ TEST(OutOfMemory, EveryAllocationOfARunRefusedInTurnStopsCleanly) {
   names.reserve(kMapDialects.size());
   for (const MapDialectName& dialect : kMapDialects) {
     names.push_back(std::string("korvex ") + dialect.name);
-    programs.push_back({names.back().c_str(), KorvexPhases(dialect.dialect), "sample.map"});
+    programs.push_back({names.back().c_str(), KorvexPhases(dialect.dialect), KorvexPhaseNameAt, "sample.map"});
   }
-  programs.push_back({"pellix", PellixPhases, "protected.bsp"});
+  programs.push_back({"pellix", PellixPhases, PellixPhaseNameAt, "protected.bsp"});
   ScratchDir scratch;
   std::string input = scratch.Path("sample.bsp");
   // Bytes after the last lump are the one thing the loader allocates for.
@@ -147,11 +148,11 @@ TEST(OutOfMemory, EveryAllocationOfARunRefusedInTurnStopsCleanly) {
     std::string output = scratch.Path(program.output_name);
     std::string counted_output = scratch.Path("counted-run.out");
 
-    ResetRun();
+    ResetProcessState();
     int64_t count_before = TrackedAllocationCount();
     std::vector<int64_t> counts_after;
     StdoutOf([&] { program.phases(input, counted_output, counts_after); });
-    ResetRun();
+    ResetProcessState();
     std::remove(counted_output.c_str());
     int64_t run_allocations = counts_after.back() - count_before;
     ASSERT_GT(run_allocations, 0);
@@ -163,18 +164,19 @@ TEST(OutOfMemory, EveryAllocationOfARunRefusedInTurnStopsCleanly) {
     std::vector<std::vector<int64_t>> refusals_in_phase(counts_after.size());
 
     for (int64_t n = 1; n <= run_allocations; ++n) {
-      SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(run_allocations));
+      AllocationPlace place = PlaceOf(n, counts_after, count_before);
+      SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(run_allocations) + ", in the phase \"" +
+                   program.phase_name(place.phase) + "\"");
       int64_t run_start = TrackedAllocationCount();
       std::vector<int64_t> ignored;
       FailNthTrackedAllocation(n);
       std::string printed = StdoutOfStop([&] { program.phases(input, output, ignored); });
       FailNthTrackedAllocation(0);
-      ResetRun();
+      ResetProcessState();
 
       std::smatch tail;
       ASSERT_TRUE(std::regex_search(printed, tail, kOutOfMemoryTail)) << printed;
       EXPECT_GE(std::stoll(tail[2].str()), bytes_before);
-      AllocationPlace place = PlaceOf(n, counts_after, count_before);
       ASSERT_LT(place.phase, counts_after.size());
       refusals_in_phase[place.phase].push_back(std::stoll(tail[1].str()));
       // The refused request was the last one the run made.

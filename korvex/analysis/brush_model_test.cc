@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "korvex/korvex_run.h"
+#include "common/process_state.h"
 #include "testing/captured_output.h"
 #include "testing/expected_output.h"
 #include "testing/level_builder.h"
@@ -14,7 +14,7 @@ namespace {
 class BrushOwnershipTest : public testing::Test {
  protected:
   void SetUp() override {
-    ResetKorvexRun();
+    ResetProcessState();
     ownership = {};
   }
   static int AddLeaf(std::initializer_list<uint16_t> brush_numbers) {

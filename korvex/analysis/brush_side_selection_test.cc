@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "korvex/korvex_run.h"
+#include "common/process_state.h"
 #include "testing/level_builder.h"
 
 namespace {
@@ -150,7 +150,7 @@ TEST(BrushSideSelectionTest, LeavesOutOnlyWhatTheRuleLetsGo) {
     std::vector<LevelBrushSide> sides = level.AddBoxSides({0, 0, 0}, c.maxs, [] { return int16_t{0}; });
     c.extra(level, sides);
     level.AddBrush(sides);
-    ResetKorvexRun();
+    ResetProcessState();
     LoadIntoTables(level);
     BrushSideSelection selection = SelectBrushSides();
     EXPECT_EQ(LeftOut(selection, static_cast<int32_t>(sides.size())), c.left_out);
@@ -172,13 +172,13 @@ TEST(BrushSideSelectionTest, KeepsEveryBrushOfTooFewOrSharedSides) {
   std::vector<LevelBrushSide> four = {Side(level, {1, 0, 0}, 8), Side(level, {-1, 0, 0}, 8),
                                       Side(level, {0, 1, 0}, 8), Side(level, {0, 1, 0}, 20)};
   level.AddBrush(four);
-  ResetKorvexRun();
+  ResetProcessState();
   LoadIntoTables(level);
   EXPECT_EQ(LeftOut(SelectBrushSides(), static_cast<int32_t>(level.brushsides.size())), std::vector<int>{});
 
   // With the second brush gone, the side beyond the first goes too.
   level.brushes.erase(level.brushes.begin() + 1);
-  ResetKorvexRun();
+  ResetProcessState();
   LoadIntoTables(level);
   EXPECT_EQ(LeftOut(SelectBrushSides(), static_cast<int32_t>(level.brushsides.size())), std::vector<int>{6});
 }

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "common/process_state.h"
 #include "entities/entity_table.h"
 #include "korvex/analysis/brush_model.h"
-#include "korvex/korvex_run.h"
 #include "korvex/analysis/level_check.h"
 #include "korvex/writing/map_file.h"
 #include "testing/captured_output.h"
@@ -23,7 +23,7 @@ namespace {
 // The writer's inputs for level, straight into the tables: the records, the
 // entity table and the ownership, with no reference check.
 BrushOwnership WriterInputs(const TestLevel& level) {
-  ResetKorvexRun();
+  ResetProcessState();
   LoadIntoTables(level);
   BrushOwnership ownership;
   StdoutOf([&] {
@@ -92,7 +92,7 @@ TEST(WriteMap, ABadReferenceStopsTheWriterEvenWithoutTheUpFrontCheck) {
         StdoutOfStop([&] { TextWrittenTo(map_file, [&] { WriteMap({ownership, BrushSideSelection{}, {}}, *writer); }); });
     EXPECT_TRUE(EndsWith(printed, std::string(kErrorFrame) + test.message + "\n")) << printed;
   }
-  ResetKorvexRun();
+  ResetProcessState();
 }
 
 // Everything a map depends on starts afresh in WriteMap, so a second map
@@ -111,7 +111,7 @@ TEST(WriteMap, ASecondMapInOneProcessComesOutTheSame) {
     EXPECT_EQ(first_output.find("Warning: areaportal"), std::string::npos) << first_output;
     EXPECT_NE(first_map.find("common/areaportal"), std::string::npos);
   }
-  ResetKorvexRun();
+  ResetProcessState();
 }
 
 }  // namespace
