@@ -106,12 +106,14 @@ bool ReadsAsOption(std::span<const OptionSpec> table, const std::string& word) {
 // always has been.
 std::string NamesError(std::span<const OptionSpec> table, const NameSpec& wanted, const CommandLine& result,
                        bool options_ended) {
-  if (result.names.size() == wanted.count) return "";
+  bool right_count = wanted.or_more ? result.names.size() >= wanted.count : result.names.size() == wanted.count;
+  if (right_count && !wanted.or_more) return "";
   if (!options_ended) {
     for (const std::string& name : result.names) {
       if (ReadsAsOption(table, name)) return "options come before the file names: " + name;
     }
   }
+  if (right_count) return "";
   return "expected " + std::string(wanted.described) + ", got " + std::to_string(result.names.size());
 }
 
@@ -158,9 +160,12 @@ bool NamesStandardOutput(const std::vector<std::string>& words) {
 
 std::string OptionHelp(std::span<const OptionSpec> table) {
   size_t width = 0;
-  for (const OptionSpec& option : table) width = std::max(width, NamesOf(option).size());
+  for (const OptionSpec& option : table) {
+    if (option.description != nullptr) width = std::max(width, NamesOf(option).size());
+  }
   std::string help;
   for (const OptionSpec& option : table) {
+    if (option.description == nullptr) continue;
     std::string names = NamesOf(option);
     help.append("  ").append(names).append(width - names.size() + 2, ' ').append(option.description).append("\n");
   }

@@ -16,13 +16,18 @@ struct OptionSpec {
   const char* short_name;   // "-q": a dash and one character, or nullptr
   const char* long_name;    // "--quiet"
   const char* value_name;   // "NAME" for an option with a value, nullptr for a flag
-  const char* description;  // one line for the help text
+  // One line for the help text; nullptr for an option that the help leaves
+  // out because a program gives it to another run of itself.
+  const char* description;
 };
 
 // The file names a program runs on: how many, and how a usage error names them.
 struct NameSpec {
   size_t count;           // 2
   const char* described;  // "an input and an output name"
+  // count is the fewest names: any number from it up is right. Then a name
+  // that would read as an option is an option given too late.
+  bool or_more = false;
 };
 
 struct GivenOption {

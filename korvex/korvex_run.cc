@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "common/batch/batch_figures.h"
 #include "common/output/atomic_output.h"
 #include "common/fatal_error.h"
 #include "common/message_stream.h"
@@ -19,6 +20,7 @@
 #include "korvex/writing/map_writer.h"
 #include "korvex/analysis/seal_fillers.h"
 #include "level/level_load.h"
+#include "level/level_tables.h"
 
 namespace {
 
@@ -100,6 +102,14 @@ class KorvexRun {
     CloseMapFile();
   }
 
+  // The level's brushes and brush sides, the sides the dialect left out of
+  // the map, and the fillers it added.
+  void ReportFigures() const {
+    PrintBatchFigures(CountText(num_brushes, "brush", "brushes") + ", " +
+                      CountText(num_brush_sides, "side", "sides") + " (" + GroupedNumber(sides_.LeftOutCount()) +
+                      " left out), " + CountText(static_cast<long long>(fillers_.size()), "filler", "fillers"));
+  }
+
  private:
   const KorvexOptions& options_;
   RunMessageSettings messages_;  // made first, so it is undone last
@@ -123,7 +133,10 @@ constexpr RunPhase<KorvexRun, KorvexPhase> kPhases[] = {
 static_assert(PhasesInOrder(kPhases), "row i of the table is phase i");
 static_assert(std::size(kPhases) == static_cast<size_t>(KorvexPhase::kWriteMap) + 1, "every phase has a row");
 
-void KorvexRun::Run() { WalkPhases(*this, kPhases, options_.after_phase); }
+void KorvexRun::Run() {
+  WalkPhases(*this, kPhases, options_.after_phase);
+  if (options_.report_figures) ReportFigures();
+}
 
 }  // namespace
 

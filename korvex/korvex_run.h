@@ -42,6 +42,9 @@ struct KorvexOptions {
   // The world also gets caulk brushes for the solid space of its tree that
   // its brushes leave open. Meant for the dialects written for compilers.
   bool seal = false;
+  // Ends a run that wrote its map with the figures a batch puts in the
+  // level's line (batch_figures.h).
+  bool report_figures = false;
   // Called after each phase that ends without a stop, for harnesses that
   // measure what each phase did.
   std::function<void(KorvexPhase)> after_phase;

@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "common/batch/batch_figures.h"
+#include "common/batch/batch_levels.h"
+#include "common/batch/batch_options.h"
+#include "common/batch/batch_run.h"
 #include "common/command_line.h"
 #include "common/program_main.h"
 #include "common/program_version.h"
@@ -32,6 +36,11 @@ const std::vector<OptionSpec>& Options() {
     std::vector<OptionSpec> all(std::begin(kOptions), std::end(kOptions));
     all.push_back({nullptr, "--format", "NAME", format_help.c_str()});
     all.push_back({nullptr, "--seal", nullptr, "also fill with caulk the solid space the brushes leave open"});
+    all.push_back({"-d", "--output-dir", "DIR", "batch: write each input to DIR/NAME.map"});
+    all.push_back({"-f", "--force", nullptr, "batch: replace maps that exist (else they are skipped)"});
+    all.push_back({"-j", "--jobs", "N", "batch: decompile N levels at a time (default: the processors)"});
+    // The batch gives it to the run of each level; see batch_figures.h.
+    all.push_back({nullptr, kBatchFiguresOption, nullptr, nullptr});
     return all;
   }();
   return options;
@@ -54,7 +63,41 @@ std::string HelpText() {
   return std::string(KorvexBanner()) + kSyntax + "\nOptions, before the two file names (\"--\" ends them):\n" +
          OptionHelp(Options()) +
          "\nAn output name of \"-\" writes the map to standard output and every message to\n"
-         "standard error.\n";
+         "standard error.\n"
+         "\n"
+         "Batch mode: korvex [OPTIONS] -d DIR input... writes each input to DIR/NAME.map\n"
+         "(NAME: the input's name without its folder and last suffix; a folder stands for\n"
+         "the .bsp files in it), several levels at a time. Each level's warnings and\n"
+         "errors are printed together, in input order, after its name, then one line:\n"
+         "  NAME.bsp: written DIR/NAME.map: B brushes, S sides (L left out), F fillers, W warnings\n"
+         "  NAME.bsp: skipped: DIR/NAME.map exists (-f replaces it)\n"
+         "  NAME.bsp: failed: REASON\n"
+         "and a closing line: \"N levels: N written, N skipped, N failed (T s)\". With -q only\n"
+         "the warnings, the failures and the closing line are printed. Exit status 1 when\n"
+         "any level failed.\n";
+}
+
+// Every input through a run of its own, with the choices of this command
+// line.
+int RunKorvexBatch(const std::vector<std::string>& arguments, const std::vector<std::string>& words,
+                   const KorvexOptions& options, const BatchOptions& batch) {
+  CommandLine command_line = ParseCommandLine(Options(), kBatchNames, words);
+  if (!command_line.names_error.empty()) {
+    return FinishStandardOutputText(ReportUsageError(words, command_line.names_error));
+  }
+  BatchPlan plan = PlanBatch({command_line.names, batch.output_folder, ".map", ""});
+  if (!plan.usage_error.empty()) return FinishStandardOutputText(ReportUsageError(words, plan.usage_error));
+  BatchSettings settings;
+  settings.banner = KorvexBanner();
+  settings.program = arguments.empty() ? "korvex" : arguments[0];
+  if (options.refuse_includes) settings.level_options.push_back("--no-include");
+  settings.level_options.push_back(std::string("--format=") + NameOfMapDialect(options.dialect));
+  if (options.seal) settings.level_options.push_back("--seal");
+  settings.quiet = options.quiet;
+  settings.force = batch.force;
+  settings.jobs = batch.jobs;
+  settings.output_folder = batch.output_folder;
+  return RunBatch(settings, plan);
 }
 
 int RunKorvex(const std::vector<std::string>& arguments) {
@@ -83,14 +126,19 @@ int RunKorvex(const std::vector<std::string>& arguments) {
   if (options.seal && !IsForCompilers(options.dialect)) {
     return FinishStandardOutputText(ReportUsageError(words, "--seal needs " + ForCompilersFormatOptions()));
   }
+  BatchOptions batch;
+  std::string batch_error = ReadBatchOptions(command_line, &batch);
+  if (!batch_error.empty()) return FinishStandardOutputText(ReportUsageError(words, batch_error));
+  options.quiet = command_line.Has("--quiet");
+  options.refuse_includes = command_line.Has("--no-include");
+  if (AsksForBatch(command_line)) return RunKorvexBatch(arguments, words, options, batch);
   if (!command_line.names_error.empty()) {
     return FinishStandardOutputText(ReportUsageError(words, command_line.names_error));
   }
 
+  options.report_figures = command_line.Has(kBatchFiguresOption);
   options.input = command_line.names[0];
   options.output = command_line.names[1];
-  options.quiet = command_line.Has("--quiet");
-  options.refuse_includes = command_line.Has("--no-include");
   DecompileLevel(options);
   return 0;
 }

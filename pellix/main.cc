@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "common/batch/batch_figures.h"
+#include "common/batch/batch_levels.h"
+#include "common/batch/batch_options.h"
+#include "common/batch/batch_run.h"
 #include "common/command_line.h"
 #include "common/program_main.h"
 #include "common/program_version.h"
@@ -16,6 +20,12 @@ constexpr OptionSpec kOptions[] = {
     {"-h", "--help", nullptr, "print this help and exit"},
     {nullptr, "--version", nullptr, "print the version and exit"},
     {"-q", "--quiet", nullptr, "print only warnings and errors"},
+    {"-d", "--output-dir", "DIR", "batch: write each input to DIR/NAME.bsp"},
+    {nullptr, "--in-place", nullptr, "batch: protect each input over itself"},
+    {"-f", "--force", nullptr, "batch: replace levels that exist in DIR (else they are skipped)"},
+    {"-j", "--jobs", "N", "batch: protect N levels at a time (default: the processors)"},
+    // The batch gives it to the run of each level; see batch_figures.h.
+    {nullptr, kBatchFiguresOption, nullptr, nullptr},
 };
 
 constexpr NameSpec kNames = {2, "an input and an output name"};
@@ -40,7 +50,39 @@ std::string HelpText(const std::string& program) {
   return std::string(PellixBanner()) + SyntaxText(program) + "\nOptions, before the two file names (\"--\" ends them):\n" +
          OptionHelp(kOptions) +
          "\nAn output name of \"-\" writes the level to standard output and every message\n"
-         "to standard error. Input and output may be the same file.\n";
+         "to standard error. Input and output may be the same file.\n"
+         "\n"
+         "Batch mode: pellix [OPTIONS] -d DIR input... writes each input to DIR/NAME.bsp\n"
+         "(NAME: the input's name without its folder and last suffix; a folder stands for\n"
+         "the .bsp files in it), and pellix [OPTIONS] --in-place input... protects each\n"
+         "over itself, several levels at a time. Each level's warnings and errors are\n"
+         "printed together, in input order, after its name, then one line:\n"
+         "  NAME.bsp: written DIR/NAME.bsp: L texinfo leaders from R, W warnings\n"
+         "  NAME.bsp: skipped: DIR/NAME.bsp exists (-f replaces it)\n"
+         "  NAME.bsp: failed: REASON\n"
+         "and a closing line: \"N levels: N written, N skipped, N failed (T s)\". With -q only\n"
+         "the warnings, the failures and the closing line are printed. Exit status 1 when\n"
+         "any level failed.\n";
+}
+
+// Every input through a run of its own.
+int RunPellixBatch(const std::vector<std::string>& words, const std::string& program, bool quiet,
+                   const BatchOptions& batch) {
+  CommandLine command_line = ParseCommandLine(kOptions, kBatchNames, words);
+  if (!command_line.names_error.empty()) {
+    return FinishStandardOutputText(ReportUsageError(words, program, command_line.names_error));
+  }
+  BatchPlan plan =
+      PlanBatch({command_line.names, batch.output_folder, ".bsp", "; --in-place protects a level over itself"});
+  if (!plan.usage_error.empty()) return FinishStandardOutputText(ReportUsageError(words, program, plan.usage_error));
+  BatchSettings settings;
+  settings.banner = PellixBanner();
+  settings.program = program;
+  settings.quiet = quiet;
+  settings.force = batch.force;
+  settings.jobs = batch.jobs;
+  settings.output_folder = batch.output_folder;
+  return RunBatch(settings, plan);
 }
 
 int RunPellix(const std::vector<std::string>& arguments) {
@@ -62,11 +104,20 @@ int RunPellix(const std::vector<std::string>& arguments) {
     PrintCommandLineText(stdout, "pellix " PROGRAM_VERSION "\n");
     return FinishStandardOutputText(0);
   }
+  BatchOptions batch;
+  std::string batch_error = ReadBatchOptions(command_line, &batch);
+  if (!batch_error.empty()) return FinishStandardOutputText(ReportUsageError(words, program, batch_error));
+  if (AsksForBatch(command_line)) return RunPellixBatch(words, program, command_line.Has("--quiet"), batch);
   if (!command_line.names_error.empty()) {
     return FinishStandardOutputText(ReportUsageError(words, program, command_line.names_error));
   }
 
-  ProtectLevel({command_line.names[0], command_line.names[1], command_line.Has("--quiet")});
+  PellixOptions options;
+  options.input = command_line.names[0];
+  options.output = command_line.names[1];
+  options.quiet = command_line.Has("--quiet");
+  options.report_figures = command_line.Has(kBatchFiguresOption);
+  ProtectLevel(options);
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "common/batch/batch_figures.h"
 #include "common/output/atomic_output.h"
 #include "common/fatal_error.h"
 #include "common/message_stream.h"
@@ -66,6 +67,12 @@ class PellixRun {
 
   void WriteLevel() { WriteBSPFile(options_.output.c_str()); }
 
+  // The surface-flag classes and the texinfo records they came from.
+  void ReportFigures() const {
+    PrintBatchFigures(CountText(classes_.num_leaders, "texinfo leader", "texinfo leaders") + " from " +
+                      GroupedNumber(num_texinfo));
+  }
+
  private:
   const PellixOptions& options_;
   RunMessageSettings messages_;  // made first, so it is undone last
@@ -83,7 +90,10 @@ constexpr RunPhase<PellixRun, PellixPhase> kPhases[] = {
 static_assert(PhasesInOrder(kPhases), "row i of the table is phase i");
 static_assert(std::size(kPhases) == static_cast<size_t>(PellixPhase::kWriteLevel) + 1, "every phase has a row");
 
-void PellixRun::Run() { WalkPhases(*this, kPhases, options_.after_phase); }
+void PellixRun::Run() {
+  WalkPhases(*this, kPhases, options_.after_phase);
+  if (options_.report_figures) ReportFigures();
+}
 
 }  // namespace
 

@@ -27,6 +27,9 @@ struct PellixOptions {
   std::string input;
   std::string output;  // "-": standard output, with every message on standard error
   bool quiet = false;  // progress is dropped; warnings and errors still appear
+  // Ends a run that wrote its level with the figures a batch puts in the
+  // level's line (batch_figures.h).
+  bool report_figures = false;
   // Called after each phase that ends without a stop, for harnesses that
   // measure what each phase did.
   std::function<void(PellixPhase)> after_phase = nullptr;

@@ -28,6 +28,9 @@ const std::map<std::string, FolderSet>& AllowedEdges() {
       // file_access.cc reports a failed write through the output it belongs to.
       {"common", {"common/output"}},
       {"common/output", {"common"}},
+      // The batch starts the programs again from outside; their runs only
+      // print the figures it asks for and read the processors it grants.
+      {"common/batch", {"common"}},
       {"level", {"common/output", "common"}},
       {"geometry", {"common"}},
       {"entities", {"level", "common"}},
@@ -36,22 +39,23 @@ const std::map<std::string, FolderSet>& AllowedEdges() {
       // A map line puts itself in the map text.
       {"korvex/dialects", {"korvex/writing", "level", "geometry", "common"}},
       {"korvex/writing",
-       {"korvex/analysis", "korvex/dialects", "entities", "level", "geometry", "common/output", "common"}},
-      {"korvex",
-       {"korvex/analysis", "korvex/dialects", "korvex/writing", "entities", "level", "geometry", "common/output",
+       {"korvex/analysis", "korvex/dialects", "entities", "level", "geometry", "common/batch", "common/output",
         "common"}},
-      {"pellix", {"level", "common/output", "common"}},
+      {"korvex",
+       {"korvex/analysis", "korvex/dialects", "korvex/writing", "entities", "level", "geometry", "common/batch",
+        "common/output", "common"}},
+      {"pellix", {"level", "common/batch", "common/output", "common"}},
       {"testing", {"level", "common"}},
       {"tests",
        {"testing", "korvex", "korvex/analysis", "korvex/dialects", "korvex/writing", "pellix", "entities", "level",
-        "geometry", "common/output", "common"}},
+        "geometry", "common/batch", "common/output", "common"}},
       {"fuzz", {"korvex", "korvex/dialects", "pellix", "entities", "level", "geometry", "common"}},
       {"bench", {"testing", "common"}},
   };
   return edges;
 }
 
-const FolderSet kLibraries = {"common", "common/output", "level", "geometry", "entities"};
+const FolderSet kLibraries = {"common", "common/batch", "common/output", "level", "geometry", "entities"};
 const FolderSet kPrograms = {"korvex", "pellix"};
 
 struct Include {
@@ -141,7 +145,7 @@ TEST(IncludeLayering, TheTableKeepsLibrariesBelowProgramsAndPellixSmall) {
       EXPECT_TRUE(kLibraries.count(reached) == 1) << library << " reaches " << reached;
     }
   }
-  EXPECT_EQ(ReachableFrom("pellix"), (FolderSet{"level", "common", "common/output"}));
+  EXPECT_EQ(ReachableFrom("pellix"), (FolderSet{"level", "common", "common/batch", "common/output"}));
   EXPECT_EQ(ReachableFrom("geometry"), (FolderSet{"common", "common/output"}));
   EXPECT_EQ(ReachableFrom("entities"), (FolderSet{"level", "common", "common/output"}));
   for (const std::string& program : kPrograms) EXPECT_EQ(ReachableFrom(program).count("testing"), 0u) << program;

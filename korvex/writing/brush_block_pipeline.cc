@@ -11,6 +11,7 @@
 #include <malloc.h>
 #endif
 
+#include "common/batch/processor_share.h"
 #include "common/fatal_error.h"
 #include "common/floating_point_mode.h"
 #include "korvex/writing/map_text.h"
@@ -28,13 +29,16 @@ constexpr int32_t kMaxWorkers = 6;
 constexpr int32_t kChunksAheadPerWorker = 2;
 
 // The processors this process may run on: a run confined to one processor
-// formats everything on the writing thread.
+// formats everything on the writing thread. A batch that runs several
+// levels at once grants each its share.
 int32_t AvailableProcessors() {
+  int32_t share = ProcessorShare();
 #ifdef __linux__
   cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return share > 0 ? std::min(share, CPU_COUNT(&set)) : CPU_COUNT(&set);
 #endif
-  return static_cast<int32_t>(std::thread::hardware_concurrency());
+  auto count = static_cast<int32_t>(std::thread::hardware_concurrency());
+  return share > 0 ? std::min(share, count) : count;
 }
 
 }  // namespace
