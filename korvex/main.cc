@@ -65,16 +65,16 @@ std::string HelpText() {
          "\nAn output name of \"-\" writes the map to standard output and every message to\n"
          "standard error.\n"
          "\n"
-         "Batch mode: korvex [OPTIONS] -d DIR input... writes each input to DIR/NAME.map\n"
-         "(NAME: the input's name without its folder and last suffix; a folder stands for\n"
-         "the .bsp files in it), several levels at a time. Each level's warnings and\n"
-         "errors are printed together, in input order, after its name, then one line:\n"
-         "  NAME.bsp: written DIR/NAME.map: B brushes, S sides (L left out), F fillers, W warnings\n"
-         "  NAME.bsp: skipped: DIR/NAME.map exists (-f replaces it)\n"
-         "  NAME.bsp: failed: REASON\n"
-         "and a closing line: \"N levels: N written, N skipped, N failed (T s)\". With -q only\n"
-         "the warnings, the failures and the closing line are printed. Exit status 1 when\n"
-         "any level failed.\n";
+         "Batch mode: korvex [OPTIONS] -d DIR IN... writes each input IN to DIR/NAME.map\n"
+         "(NAME: its name without the folder and the last suffix; a folder stands for the\n"
+         ".bsp files in it), several levels at a time. What each level's run prints comes\n"
+         "together, in input order, each line after \"IN: \", and then one line of:\n"
+         "  IN: written OUT: B brushes, S sides (L left out), F fillers, W warnings\n"
+         "  IN: skipped: OUT exists (-f replaces it)\n"
+         "  IN: failed: REASON\n"
+         "and a closing line, \"N levels: N written, N skipped, N failed (T s)\". With -q\n"
+         "only the warnings, the failures and the closing line are printed. The exit\n"
+         "status is 1 when any level failed.\n";
 }
 
 // Every input through a run of its own, with the choices of this command

@@ -52,17 +52,17 @@ std::string HelpText(const std::string& program) {
          "\nAn output name of \"-\" writes the level to standard output and every message\n"
          "to standard error. Input and output may be the same file.\n"
          "\n"
-         "Batch mode: pellix [OPTIONS] -d DIR input... writes each input to DIR/NAME.bsp\n"
-         "(NAME: the input's name without its folder and last suffix; a folder stands for\n"
-         "the .bsp files in it), and pellix [OPTIONS] --in-place input... protects each\n"
-         "over itself, several levels at a time. Each level's warnings and errors are\n"
-         "printed together, in input order, after its name, then one line:\n"
-         "  NAME.bsp: written DIR/NAME.bsp: L texinfo leaders from R, W warnings\n"
-         "  NAME.bsp: skipped: DIR/NAME.bsp exists (-f replaces it)\n"
-         "  NAME.bsp: failed: REASON\n"
-         "and a closing line: \"N levels: N written, N skipped, N failed (T s)\". With -q only\n"
-         "the warnings, the failures and the closing line are printed. Exit status 1 when\n"
-         "any level failed.\n";
+         "Batch mode: pellix [OPTIONS] -d DIR IN... writes each input IN to DIR/NAME.bsp\n"
+         "(NAME: its name without the folder and the last suffix; a folder stands for the\n"
+         ".bsp files in it), and pellix [OPTIONS] --in-place IN... protects each over\n"
+         "itself, several levels at a time. What each level's run prints comes together,\n"
+         "in input order, each line after \"IN: \", and then one line of:\n"
+         "  IN: written OUT: L texinfo leaders from R, W warnings\n"
+         "  IN: skipped: OUT exists (-f replaces it)\n"
+         "  IN: failed: REASON\n"
+         "and a closing line, \"N levels: N written, N skipped, N failed (T s)\". With -q\n"
+         "only the warnings, the failures and the closing line are printed. The exit\n"
+         "status is 1 when any level failed.\n";
 }
 
 // Every input through a run of its own.
