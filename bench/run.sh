@@ -54,4 +54,42 @@ else
   echo "no real levels in $real_levels: start-up and batch rows skipped"
 fi
 # --- end of the start-up and batch rows ---------------------------------------
+
+# --- Batch mode row ----------------------------------------------------------
+# About 60 levels (the real levels, copied) through one batch (-d, as many
+# levels at a time as there are processors) against one run per level under
+# xargs -P with the same processors; the median of RUNS runs of each, taken
+# in turns, every run into an empty folder.
+if [ -f "$real_levels/level01.bsp" ]; then
+  many="$work/many"
+  mkdir -p "$many"
+  count=0
+  while [ "$count" -lt 60 ]; do
+    for level in "$real_levels"/*.bsp; do
+      cp "$level" "$many/copy$count-${level##*/}"
+      count=$((count + 1))
+    done
+  done
+  processors=$(nproc)
+  now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+  median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+  batch_load=$(cut -d ' ' -f 1 /proc/loadavg 2>/dev/null || echo unknown)
+  for program in korvex pellix; do
+    suffix=.map; [ "$program" = pellix ] && suffix=.bsp
+    : > "$work/batch-times"; : > "$work/xargs-times"
+    for run in $(seq "$runs"); do
+      rm -rf "$work/out"; start=$(now_ms)
+      "$work/bin/$program" -q -d "$work/out" "$many" > /dev/null
+      echo $(( $(now_ms) - start )) >> "$work/batch-times"
+      rm -rf "$work/out"; mkdir "$work/out"; start=$(now_ms)
+      for level in "$many"/*.bsp; do name=${level##*/}; printf '%s\0%s\0' "$level" "$work/out/${name%.bsp}$suffix"; done |
+        xargs -0 -n 2 -P "$processors" "$work/bin/$program" -q
+      echo $(( $(now_ms) - start )) >> "$work/xargs-times"
+    done
+    b=$(median < "$work/batch-times"); x=$(median < "$work/xargs-times")
+    printf 'batch mode, %s: %d levels, %s -d: %s ms, xargs -P %d: %s ms, ratio %.2f (median of %d, load %s)\n' \
+      "$program" "$count" "$program" "$b" "$processors" "$x" "$(echo "$b $x" | awk '{ print $1 / $2 }')" "$runs" "$batch_load"
+  done
+fi
+# --- end of the batch mode row -----------------------------------------------
 "$bin/bench/hostile_inputs" "$PWD/$bin/korvex/korvex" "$work/hostile"

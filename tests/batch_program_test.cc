@@ -127,7 +127,27 @@ std::string SingleRunOutput(const std::string& program, const std::vector<std::s
 
 std::string Syntax() { return std::string("\n") + kKorvexSyntax; }
 
-TEST(BatchProgram, SeveralInputsWithOneBrokenGoOnAndFail) {
+// Whether a batch can start the runs of its levels here: a cross build that
+// runs under qemu-user without the system's binfmt registration cannot
+// start its own program again (the level's run ends with status 127 before
+// it prints). Found by a batch of one missing level, whose run must say so.
+bool LevelRunsStart() {
+  static const bool start = [] {
+    ScratchDir scratch;
+    ProgramRun run = RunProgram(KorvexProgram(), {"-q", "-d", "out", "missing.bsp"}, InFolder(scratch));
+    return run.output.find("missing.bsp: failed: Error opening missing.bsp") != std::string::npos;
+  }();
+  return start;
+}
+
+class BatchProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!LevelRunsStart()) GTEST_SKIP() << "this host's emulator cannot start a program from within it";
+  }
+};
+
+TEST_F(BatchProgram, SeveralInputsWithOneBrokenGoOnAndFail) {
   ScratchDir scratch;
   const TestLevel sample = SampleLevel();
   const TestLevel warned = LevelWithAWarning();
@@ -160,7 +180,7 @@ TEST(BatchProgram, SeveralInputsWithOneBrokenGoOnAndFail) {
             "3 levels: 2 written, 0 skipped, 1 failed (T s)\n");
 }
 
-TEST(BatchProgram, TheChoicesOfTheCommandLineReachEveryLevel) {
+TEST_F(BatchProgram, TheChoicesOfTheCommandLineReachEveryLevel) {
   ScratchDir scratch;
   const TestLevel sample = SampleLevel();
   Put(scratch, "a.bsp", Bytes(sample));
@@ -171,7 +191,7 @@ TEST(BatchProgram, TheChoicesOfTheCommandLineReachEveryLevel) {
             SingleRunOutput(KorvexProgram(), {"--format", "valve220", "--seal"}, Bytes(sample), ".map"));
 }
 
-TEST(BatchProgram, AFolderStandsForTheLevelsInItInNameOrder) {
+TEST_F(BatchProgram, AFolderStandsForTheLevelsInItInNameOrder) {
   ScratchDir scratch;
   const TestLevel sample = SampleLevel();
   Put(scratch, In("levels", "b.bsp"), Bytes(sample));
@@ -191,7 +211,7 @@ TEST(BatchProgram, AFolderStandsForTheLevelsInItInNameOrder) {
   EXPECT_EQ(NamesIn(scratch, "maps"), (std::set<std::string>{"a.map", "b.map"}));
 }
 
-TEST(BatchProgram, AMissingOutputFolderIsMadeWithItsParents) {
+TEST_F(BatchProgram, AMissingOutputFolderIsMadeWithItsParents) {
   ScratchDir scratch;
   Put(scratch, "a.bsp", Bytes(SampleLevel()));
   const std::string folder = In(In("new", "deeper"), "maps");
@@ -201,7 +221,7 @@ TEST(BatchProgram, AMissingOutputFolderIsMadeWithItsParents) {
   EXPECT_EQ(NamesIn(scratch, folder), (std::set<std::string>{"a.map"}));
 }
 
-TEST(BatchProgram, AnExistingOutputIsReplacedOnlyWithForce) {
+TEST_F(BatchProgram, AnExistingOutputIsReplacedOnlyWithForce) {
   ScratchDir scratch;
   const TestLevel sample = SampleLevel();
   Put(scratch, "a.bsp", Bytes(sample));
@@ -232,7 +252,7 @@ bool FolderIgnoresCase(const ScratchDir& scratch) {
   return ignores;
 }
 
-TEST(BatchProgram, RefusesBeforeAnyWorkWhatWouldLoseAFile) {
+TEST_F(BatchProgram, RefusesBeforeAnyWorkWhatWouldLoseAFile) {
   ScratchDir scratch;
   const std::string level = Bytes(SampleLevel());
   Put(scratch, In("x", "a.bsp"), level);
@@ -298,7 +318,7 @@ TEST(BatchProgram, RefusesBeforeAnyWorkWhatWouldLoseAFile) {
   }
 }
 
-TEST(BatchProgram, PellixProtectsEachLevelInPlaceOrIntoAFolder) {
+TEST_F(BatchProgram, PellixProtectsEachLevelInPlaceOrIntoAFolder) {
   ScratchDir scratch;
   TestLevel sample = SampleLevel();
   TestLevel other = SampleLevel();
@@ -336,7 +356,7 @@ TEST(BatchProgram, PellixProtectsEachLevelInPlaceOrIntoAFolder) {
 // Levels that end in every way a level can: written, with warnings, failed,
 // skipped; their order of ending differs with the levels at a time, what is
 // printed and written must not.
-TEST(BatchProgram, OneLevelAtATimeAndEightGiveTheSameBytes) {
+TEST_F(BatchProgram, OneLevelAtATimeAndEightGiveTheSameBytes) {
   std::map<std::string, std::string> outputs[2];
   std::string printed[2];
   const char* jobs[2] = {"1", "8"};
@@ -360,7 +380,7 @@ TEST(BatchProgram, OneLevelAtATimeAndEightGiveTheSameBytes) {
   EXPECT_EQ(outputs[0]["l14.map"], "kept\n");
 }
 
-TEST(BatchProgram, NamesBeyondAsciiInEveryPlace) {
+TEST_F(BatchProgram, NamesBeyondAsciiInEveryPlace) {
   ScratchDir scratch;
   const TestLevel sample = SampleLevel();
   const std::vector<std::string> names = {"Ström ☃ level", "关卡 地图", "level 🎮 café"};
@@ -388,7 +408,7 @@ TEST(BatchProgram, NamesBeyondAsciiInEveryPlace) {
 // cmd.exe hands a pattern to the program as it is; the program matches it in
 // its folder, ignoring case as the file system does, and a pattern that
 // matches nothing is a failed input.
-TEST(BatchProgram, WindowsPatternsAreMatchedByTheProgram) {
+TEST_F(BatchProgram, WindowsPatternsAreMatchedByTheProgram) {
   ScratchDir scratch;
   const TestLevel sample = SampleLevel();
   Put(scratch, "levels\\one.bsp", Bytes(sample));
@@ -415,7 +435,7 @@ TEST(BatchProgram, WindowsPatternsAreMatchedByTheProgram) {
 // A signal to the batch reaches every level's run; each leaves its output
 // old or new, none leaves a temporary file, and the batch ends as the
 // signal ends it.
-TEST(BatchProgram, AnInterruptLeavesEveryOutputOldOrNew) {
+TEST_F(BatchProgram, AnInterruptLeavesEveryOutputOldOrNew) {
   ScratchDir scratch;
   const int kLevels = 30;
   const std::string level = Bytes(SampleLevelWithBoxes(4000));
