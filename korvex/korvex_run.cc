@@ -71,13 +71,14 @@ class KorvexRun {
     Done(KorvexPhase::kCheckReferences);
     if (IsForCompilers(options_.dialect)) sides_ = SelectBrushSides();
     if (options_.seal) fillers_ = PlanSealFillers();
+    MapPlan plan = PlanMap(ownership_, fillers_);
     Done(KorvexPhase::kPlanBrushes);
 
     // Created only now, so a level that fails to load or check leaves an
     // existing map file as it was.
     OpenMapFile(options_.output.c_str());
     map_open_ = true;
-    WriteMap({ownership_, sides_, fillers_}, *dialect_);
+    WriteMap({plan, sides_}, *dialect_);
     PrintProgress("\n");
     map_open_ = false;
     CloseMapFile();

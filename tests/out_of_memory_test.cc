@@ -33,7 +33,7 @@ using Phases = std::function<void(const std::string& input, const std::string& o
                                   std::vector<int64_t>& counts_after)>;
 
 // korvex's phases are counted by the run itself, one count per KorvexPhase.
-Phases KorvexPhases(MapDialect dialect) {
+Phases KorvexPhases(const MapDialect& dialect) {
   return [dialect](const std::string& input, const std::string& output, std::vector<int64_t>& counts_after) {
     KorvexOptions options;
     options.input = input;
@@ -126,10 +126,10 @@ const std::regex kOutOfMemoryTail(
 TEST(OutOfMemory, EveryAllocationOfARunRefusedInTurnStopsCleanly) {
   std::vector<ProgramCase> programs;
   std::vector<std::string> names;
-  names.reserve(kMapDialects.size());
-  for (const MapDialectName& dialect : kMapDialects) {
-    names.push_back(std::string("korvex ") + dialect.name);
-    programs.push_back({names.back().c_str(), KorvexPhases(dialect.dialect), "sample.map"});
+  names.reserve(MapDialects().size());
+  for (const MapDialect* dialect : MapDialects()) {
+    names.push_back(std::string("korvex ") + dialect->name);
+    programs.push_back({names.back().c_str(), KorvexPhases(*dialect), "sample.map"});
   }
   programs.push_back({"pellix", PellixPhases, "protected.bsp"});
   ScratchDir scratch;

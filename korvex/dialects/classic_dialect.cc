@@ -76,6 +76,12 @@ class ClassicDialect final : public DialectWriter {
   SideFieldsCache* fields_cache_ = nullptr;
 };
 
+std::unique_ptr<DialectWriter> MakeClassicWriter() { return std::make_unique<ClassicDialect>(); }
+
 }  // namespace
 
-std::unique_ptr<DialectWriter> MakeClassicDialect() { return std::make_unique<ClassicDialect>(); }
+// The default. Its side lines keep the recovered fields, which no compiler
+// turns back into every stored projection; it warns about none of them.
+extern const MapDialect kClassicDialect;
+constinit const MapDialect kClassicDialect = {
+    .name = "classic", .for_compilers = false, .holds_every_projection = false, .make_writer = MakeClassicWriter};
