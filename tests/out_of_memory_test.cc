@@ -4,6 +4,7 @@
 // of an earlier run as it was, with no partial file beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -132,6 +133,12 @@ TEST(OutOfMemory, EveryAllocationOfARunRefusedInTurnStopsCleanly) {
     programs.push_back({names.back().c_str(), KorvexPhases(*dialect), "sample.map"});
   }
   programs.push_back({"pellix", PellixPhases, "protected.bsp"});
+  // A row of the tables for a program that does not run would be skipped.
+  auto runs = [&programs](const std::string& name) {
+    return std::any_of(programs.begin(), programs.end(), [&](const ProgramCase& p) { return name == p.program; });
+  };
+  for (const RefusalCase& refusal : kRefusals) EXPECT_TRUE(runs(refusal.program)) << refusal.program;
+  for (const SilentPhase& silent : kSilentPhases) EXPECT_TRUE(runs(silent.program)) << silent.program;
   ScratchDir scratch;
   std::string input = scratch.Path("sample.bsp");
   // Bytes after the last lump are the one thing the loader allocates for.

@@ -80,8 +80,8 @@ std::unique_ptr<DialectWriter> MakeClassicWriter() { return std::make_unique<Cla
 
 }  // namespace
 
-// The default. Its side lines keep the recovered fields, which no compiler
-// turns back into every stored projection; it warns about none of them.
+// The default: every stored side, with the texture fields the historic rules
+// recover, which are not what a compiler rebuilds the stored rows from.
 extern const MapDialect kClassicDialect;
 constinit const MapDialect kClassicDialect = {
     .name = "classic", .for_compilers = false, .holds_every_projection = false, .make_writer = MakeClassicWriter};
