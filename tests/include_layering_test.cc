@@ -31,8 +31,7 @@ const std::map<std::string, FolderSet>& AllowedEdges() {
       {"level", {"common/output", "common"}},
       {"geometry", {"common"}},
       {"entities", {"level", "common"}},
-      // The side selection borrows the brush block pipeline's thread thresholds.
-      {"korvex/analysis", {"korvex/writing", "level", "geometry", "common"}},
+      {"korvex/analysis", {"level", "geometry", "common"}},
       // A map line puts itself in the map text.
       {"korvex/dialects", {"korvex/writing", "level", "geometry", "common"}},
       {"korvex/writing",

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/floating_point_mode.h"
+#include "common/helper_threads.h"
 
 class BrushBlockPipeline {
  public:
@@ -24,20 +25,13 @@ class BrushBlockPipeline {
   // (dialect_writer.h): it only reads shared state.
   using FormatBlock = std::function<int32_t(int64_t position)>;
 
-  // The helper threads this machine gives a pipeline: one fewer than the
-  // processors the process may run on, up to a few.
-  static int32_t HelpersToUse();
-
   // Whether helpers would pay for a map of this many blocks and sides on
-  // this machine: they need another processor, a few chunks, and more work
-  // than starting them costs.
+  // this machine (HelpersPayFor, common/helper_threads.h): they need another
+  // processor, a few chunks, and more work than starting them costs.
   static bool WorthIt(int64_t block_count, int64_t side_count);
 
-  // The sides beyond which helpers pay: starting threads can take half a
-  // millisecond, and formatting this many sides takes about three times
-  // that on one processor (measured on real levels: with fewer sides, runs
-  // with helpers were slower than runs without).
-  static constexpr int64_t kSidesWorthHelpers = 6144;
+  // The sides beyond which helpers pay.
+  static constexpr int64_t kSidesWorthHelpers = ::kSidesWorthHelpers;
 
   // helpers: how many threads format ahead (fewer if the system refuses
   // some); with none, the writer formats each chunk as it gets there. mode:
@@ -71,7 +65,6 @@ class BrushBlockPipeline {
   };
 
   void RunHelpers(FloatingPointMode mode, int32_t count);
-  void RunHelper(FloatingPointMode mode);
   void Work();
   Chunk& ClaimLocked(int64_t chunk_index);
   void FormatChunk(Chunk& chunk);
