@@ -115,14 +115,14 @@ void BrushBlockPipeline::FormatChunk(Chunk& chunk) {
   }
 }
 
-// A chunk whose blocks were all skipped is not formatted, but one a helper
-// holds is waited for, so that its slot is free before it is reused.
-BrushBlockPipeline::Chunk& BrushBlockPipeline::AwaitChunk(int64_t chunk_index, bool format_if_unclaimed) {
+// A chunk that no helper has claimed yet is formatted here; one a helper
+// holds is waited for.
+BrushBlockPipeline::Chunk& BrushBlockPipeline::AwaitChunk(int64_t chunk_index) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (next_to_claim_ <= chunk_index) {
     Chunk& chunk = ClaimLocked(chunk_index);
     lock.unlock();
-    if (format_if_unclaimed) FormatChunk(chunk);
+    FormatChunk(chunk);
     lock.lock();
     chunk.state = Chunk::State::kDone;
     return chunk;
@@ -144,12 +144,10 @@ void BrushBlockPipeline::ReleaseChunk(int64_t chunk_index) {
 
 int32_t BrushBlockPipeline::WriteBlock(int64_t position) {
   int64_t chunk_index = position / kBlocksPerChunk;
-  while (writing_chunk_ < chunk_index) {
-    AwaitChunk(writing_chunk_, false);
-    ReleaseChunk(writing_chunk_);
-  }
   if (chunk_index != written_chunk_index_) {
-    written_chunk_ = &AwaitChunk(chunk_index, true);
+    // The chunk before is written whole: its slot may take a later chunk.
+    if (written_chunk_ != nullptr) ReleaseChunk(written_chunk_index_);
+    written_chunk_ = &AwaitChunk(chunk_index);
     written_chunk_index_ = chunk_index;
   }
   Chunk& chunk = *written_chunk_;

@@ -20,9 +20,8 @@ class BrushBlockPipeline {
  public:
   // Writes the block at a position of the map's sequence of blocks through
   // WriteMapText and returns a count that the writer sums (the sides the
-  // dialect could not hold); writes nothing for a position that has no
-  // block. Runs on any thread, under the contract written on DialectWriter
-  // (dialect_writer.h): it only reads shared state.
+  // dialect could not hold). Runs on any thread, under the contract written
+  // on DialectWriter (dialect_writer.h): it only reads shared state.
   using FormatBlock = std::function<int32_t(int64_t position)>;
 
   // Whether helpers would pay for a map of this many blocks and sides on
@@ -44,8 +43,8 @@ class BrushBlockPipeline {
   BrushBlockPipeline(const BrushBlockPipeline&) = delete;
   BrushBlockPipeline& operator=(const BrushBlockPipeline&) = delete;
 
-  // Puts the block at this position in the map and returns its count.
-  // Positions are taken in increasing order; those skipped are not written.
+  // Puts the block at this position in the map and returns its count. Every
+  // position is taken once, in order from 0 to block_count - 1.
   int32_t WriteBlock(int64_t position);
 
  private:
@@ -68,7 +67,7 @@ class BrushBlockPipeline {
   void Work();
   Chunk& ClaimLocked(int64_t chunk_index);
   void FormatChunk(Chunk& chunk);
-  Chunk& AwaitChunk(int64_t chunk_index, bool format_if_unclaimed);
+  Chunk& AwaitChunk(int64_t chunk_index);
   void ReleaseChunk(int64_t chunk_index);
 
   int64_t block_count_;
