@@ -10,6 +10,7 @@
 
 #include "common/helper_threads.h"
 #include "geometry/convex_polytope.h"
+#include "geometry/plane_rules.h"
 #include "level/level_access.h"
 #include "level/level_tables.h"
 
@@ -100,16 +101,6 @@ bool IsDrawn(const FaceIndex& index, const LevelPlane& plane, const std::vector<
     if (on_side) return true;
   }
   return false;
-}
-
-// A plane whose normal is not of unit length (to float precision) or whose
-// distance is no finite number is broken: the brush it bounds is written as
-// stored.
-bool IsUnitPlane(const LevelPlane& plane) {
-  SolidReal x = plane.normal.x;
-  SolidReal y = plane.normal.y;
-  SolidReal z = plane.normal.z;
-  return std::fabs(std::sqrt(x * x + y * y + z * z) - 1) < 1e-3L && std::isfinite(plane.distance);
 }
 
 bool AreNearTwins(const LevelPlane& a, const LevelPlane& b) {
@@ -239,7 +230,7 @@ std::vector<size_t> SidesLeftOutOf(const LevelBrush& brush, const FaceIndex& ind
     // brush would leave it out of the other.
     if (claims[static_cast<size_t>(s)] > 1) return left_out;
     const LevelPlane& plane = PlaneAt(BrushSideAt(s, kCaller).plane_index, kCaller);
-    if (!IsUnitPlane(plane)) return left_out;
+    if (!IsUnitPlane(plane.normal, plane.distance)) return left_out;
     sides.position.push_back(sides.sides.size());
     sides.sides.push_back(s);
     sides.planes.push_back(SolidPlaneOf(plane.normal, plane.distance));
