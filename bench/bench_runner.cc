@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/korvex_dialects.h"
 #include "bench/timed_run.h"
 
 namespace {
@@ -56,6 +57,16 @@ int main(int argc, char** argv) {
   }
   std::filesystem::create_directories(work);
 
+  // korvex in its default dialect, then in each of the others it knows.
+  std::vector<std::string> variants = {"korvex"};
+  if (which != "pellix") {
+    for (const std::string& dialect : KorvexDialectsBesideTheDefault(bin + "/korvex")) {
+      variants.push_back("korvex:" + dialect);
+    }
+  }
+  variants.push_back("pellix");
+  variants.push_back("pellix:distinct-flags");
+
   std::printf("%-22s %-6s %8s %10s %10s %7s %10s %7s %12s %10s\n", "program", "size", "sides", "median ms",
               "floor ms", "ratio", "synced ms", "ratio", "ns per side", "peak KiB");
   for (int divisor : divisors) {
@@ -65,8 +76,7 @@ int main(int argc, char** argv) {
     RunTimed({bin + "/make_bench_level", std::to_string(divisor), distinct_flags_level, "distinct-flags"});
     long sides = BrushSideCount(level);
     std::string size_name = divisor == 1 ? "1/1" : "1/" + std::to_string(divisor);
-    // korvex also in the two dialects that compilers read back.
-    for (std::string variant : {"korvex", "korvex:standard", "korvex:valve220", "pellix", "pellix:distinct-flags"}) {
+    for (const std::string& variant : variants) {
       std::string program = variant.substr(0, variant.find(':'));
       if (which != "both" && which != program) continue;
       std::string output = (work / (program == "korvex" ? "out.map" : "out.bsp")).string();

@@ -27,12 +27,14 @@ echo
 echo "README rows (full-capacity level, median of $runs runs):"
 echo "| dialect | time against classic | extra peak memory | measured |"
 echo "|---|---|---|---|"
+# Every korvex:DIALECT row of the table, in its order: the runner takes the
+# dialects from korvex's own help.
 awk -v measured="$(date -u +%Y-%m-%d), $machine" '
   $2 == "1/1" { ms[$1] = $4; kib[$1] = $NF }
+  $2 == "1/1" && $1 ~ /^korvex:/ { variants[++count] = $1 }
   END {
     if (!("korvex" in ms)) { print "no full-capacity korvex row" > "/dev/stderr"; exit 1 }
-    split("korvex:standard korvex:valve220", variants, " ")
-    for (i = 1; i <= 2; ++i) {
+    for (i = 1; i <= count; ++i) {
       v = variants[i]
       printf "| %s | %.2fx | %+.1f MiB | %s |\n", substr(v, 8), ms[v] / ms["korvex"],
              (kib[v] - kib["korvex"]) / 1024, measured

@@ -17,11 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KorvexOptions options;
   options.input = WriteInputFile(data, size);
   options.output = ScratchFile("output.map");
-  for (const MapDialectName& dialect : kMapDialects) {
-    options.dialect = dialect.dialect;
+  for (const MapDialect* dialect : MapDialects()) {
+    options.dialect = *dialect;
     options.seal = false;
     RunOneInput([&] { DecompileLevel(options); });
-    if (!dialect.for_compilers) continue;
+    if (!dialect->for_compilers) continue;
     options.seal = true;
     RunOneInput([&] { DecompileLevel(options); });
   }

@@ -38,10 +38,6 @@ SolidPlane SolidPlaneOf(const Vec3& normal, float distance) {
   return {n, distance};
 }
 
-SolidPlane FlippedPlane(const SolidPlane& plane) {
-  return {{{-plane.normal.v[0], -plane.normal.v[1], -plane.normal.v[2]}}, -plane.distance};
-}
-
 SolidReal SignedDistance(const SolidPlane& plane, const SolidPoint& point) {
   return Dot(plane.normal, point) - plane.distance;
 }

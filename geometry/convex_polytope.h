@@ -1,7 +1,7 @@
 // Convex solids bounded by planes, as the polygon each plane cuts from the
-// solid, in extended precision. The decompiler measures brushes with them
-// (which sides touch a brush with area, how far a brush grows without a side)
-// and the cells of the level's tree.
+// solid, in double. The decompiler measures brushes with them (which sides
+// touch a brush with area, how far a brush grows without a side) and the
+// cells of the level's tree.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,9 @@
 
 // Solids are measured against tolerances of a thousandth of a unit and more,
 // on coordinates within 2^20: double holds them with ten digits to spare.
+// Not the extended type of the rest of geometry (precision.h): its width
+// differs between hosts (80 bits on x86, 128 on s390x, 64 where it is
+// double), and the sides left out would differ with it.
 using SolidReal = double;
 struct SolidPoint {
   SolidReal v[3];
@@ -27,8 +30,6 @@ using SolidPolygon = std::vector<SolidPoint>;
 // A level plane as a half-space: its normal made unit length. A normal of
 // zero or of no finite length is kept as stored.
 SolidPlane SolidPlaneOf(const Vec3& normal, float distance);
-// The same plane facing the other way.
-SolidPlane FlippedPlane(const SolidPlane& plane);
 
 // Half the edge of the square a face polygon starts from: far past any
 // coordinate a level holds, so only an unbounded solid reaches it.

@@ -71,9 +71,6 @@ TEST(ConvexPolytopeTest, ClippingKeepsWhatLiesBehind) {
   EXPECT_NEAR(static_cast<double>(PolygonArea(ClipPolygonBehind(square, SolidPlaneOf({1, 0, 0}, 4)))), 32, 1e-9);
   EXPECT_NEAR(static_cast<double>(PolygonArea(ClipPolygonBehind(square, SolidPlaneOf({1, 1, 0}, 0)))), 0, 0);
   EXPECT_EQ(ClipPolygonBehind(square, SolidPlaneOf({1, 0, 0}, 100)).size(), 4u);
-  SolidPlane flipped = FlippedPlane(SolidPlaneOf({0, 0, 2}, 3));
-  EXPECT_EQ(flipped.normal.v[2], -1);
-  EXPECT_EQ(flipped.distance, -3);
 }
 
 }  // namespace

@@ -89,6 +89,7 @@ class KorvexRun {
   void PlanBrushes() {
     if (IsForCompilers(options_.dialect)) sides_ = SelectBrushSides();
     if (options_.seal) fillers_ = PlanSealFillers();
+    plan_ = PlanMap(ownership_, fillers_);
   }
 
   void WriteMapFile() {
@@ -96,7 +97,7 @@ class KorvexRun {
     // existing map file as it was.
     OpenMapFile(options_.output.c_str());
     map_open_ = true;
-    WriteMap({ownership_, sides_, fillers_}, *dialect_);
+    WriteMap({plan_, sides_}, *dialect_);
     PrintProgress("\n");
     map_open_ = false;
     CloseMapFile();
@@ -116,6 +117,7 @@ class KorvexRun {
   BrushOwnership ownership_;
   BrushSideSelection sides_;  // every side until the dialect asks for fewer
   std::vector<FillerBrush> fillers_;
+  MapPlan plan_;  // made in the plan phase from the owners and the fillers
   std::unique_ptr<DialectWriter> dialect_;
   bool map_open_ = false;
 };

@@ -36,7 +36,7 @@ const char* KorvexPhaseName(KorvexPhase phase);
 struct KorvexOptions {
   std::string input;   // the level file
   std::string output;  // the map file, or "-" for standard output
-  MapDialect dialect = kDefaultMapDialect;
+  MapDialect dialect = DefaultMapDialect();
   bool quiet = false;            // print only warnings and errors
   bool refuse_includes = false;  // every $include in the entity text stops the run
   // The world also gets caulk brushes for the solid space of its tree that

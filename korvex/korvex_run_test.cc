@@ -22,7 +22,7 @@ struct Decompiled {
   std::string map;
 };
 
-KorvexOptions OptionsFor(const ScratchDir& scratch, const TestLevel& level, MapDialect dialect) {
+KorvexOptions OptionsFor(const ScratchDir& scratch, const TestLevel& level, const MapDialect& dialect) {
   KorvexOptions options;
   options.input = scratch.Path("level.bsp");
   options.output = scratch.Path("level.map");
@@ -32,7 +32,7 @@ KorvexOptions OptionsFor(const ScratchDir& scratch, const TestLevel& level, MapD
 }
 
 // A korvex run on level in this process.
-Decompiled Decompile(const TestLevel& level, MapDialect dialect = MapDialect::kClassic) {
+Decompiled Decompile(const TestLevel& level, const MapDialect& dialect = DefaultMapDialect()) {
   ScratchDir scratch;
   KorvexOptions options = OptionsFor(scratch, level, dialect);
   Decompiled result;
@@ -42,7 +42,7 @@ Decompiled Decompile(const TestLevel& level, MapDialect dialect = MapDialect::kC
 }
 
 // What a run on level that stops prints.
-std::string StopOf(const TestLevel& level, MapDialect dialect = MapDialect::kClassic) {
+std::string StopOf(const TestLevel& level, const MapDialect& dialect = DefaultMapDialect()) {
   ScratchDir scratch;
   KorvexOptions options = OptionsFor(scratch, level, dialect);
   return StdoutOfStop([&] { DecompileLevel(options); });
@@ -63,11 +63,16 @@ TestLevel TooManyPortalBrushes() {
 }
 
 const LeftoverCase kLeftovers[] = {
-    {"a valve220 map", [] { Decompile(SampleLevel(), MapDialect::kValve220); }},
+    {"a valve220 map",
+     [] {
+       const MapDialect* valve220 = MapDialectNamed("valve220");
+       ASSERT_NE(valve220, nullptr);
+       Decompile(SampleLevel(), *valve220);
+     }},
     {"a run stopped inside the writer",
      [] {
-       for (const MapDialectName& dialect : kMapDialects) {
-         std::string printed = StopOf(TooManyPortalBrushes(), dialect.dialect);
+       for (const MapDialect* dialect : MapDialects()) {
+         std::string printed = StopOf(TooManyPortalBrushes(), *dialect);
          EXPECT_NE(printed.find("WriteMap: more than 1024 areaportal brushes"), std::string::npos) << printed.substr(printed.size() > 300 ? printed.size() - 300 : 0);
        }
      }},
@@ -79,7 +84,7 @@ const LeftoverCase kLeftovers[] = {
     {"a quiet run to standard output, whose messages went to standard error",
      [] {
        ScratchDir scratch;
-       KorvexOptions options = OptionsFor(scratch, SampleLevel(), MapDialect::kClassic);
+       KorvexOptions options = OptionsFor(scratch, SampleLevel(), DefaultMapDialect());
        options.output = "-";
        options.quiet = true;
        EXPECT_NE(StdoutOf([&] { DecompileLevel(options); }).find("\"classname\" \"worldspawn\""), std::string::npos);
@@ -126,7 +131,7 @@ TEST(DecompileLevel, TheAfterPhaseHookHearsEachPhaseThatEnded) {
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
     ScratchDir scratch;
-    KorvexOptions options = OptionsFor(scratch, test.level, MapDialect::kClassic);
+    KorvexOptions options = OptionsFor(scratch, test.level, DefaultMapDialect());
     std::vector<KorvexPhase> heard;
     options.after_phase = [&heard](KorvexPhase phase) { heard.push_back(phase); };
     ResetProcessState();

@@ -91,7 +91,7 @@ int RunKorvexBatch(const std::vector<std::string>& arguments, const std::vector<
   settings.banner = KorvexBanner();
   settings.program = arguments.empty() ? "korvex" : arguments[0];
   if (options.refuse_includes) settings.level_options.push_back("--no-include");
-  settings.level_options.push_back(std::string("--format=") + NameOfMapDialect(options.dialect));
+  settings.level_options.push_back(std::string("--format=") + options.dialect.name);
   if (options.seal) settings.level_options.push_back("--seal");
   settings.quiet = options.quiet;
   settings.force = batch.force;
@@ -117,10 +117,13 @@ int RunKorvex(const std::vector<std::string>& arguments) {
     return FinishStandardOutputText(0);
   }
   KorvexOptions options;
-  const std::string* format_name = command_line.Value("--format");
-  if (format_name != nullptr && !MapDialectFromName(*format_name, &options.dialect)) {
-    return FinishStandardOutputText(ReportUsageError(
-        words, "unknown map format \"" + *format_name + "\"; the formats are " + AllMapDialectNames()));
+  if (const std::string* format_name = command_line.Value("--format"); format_name != nullptr) {
+    const MapDialect* named = MapDialectNamed(*format_name);
+    if (named == nullptr) {
+      return FinishStandardOutputText(ReportUsageError(
+          words, "unknown map format \"" + *format_name + "\"; the formats are " + AllMapDialectNames()));
+    }
+    options.dialect = *named;
   }
   options.seal = command_line.Has("--seal");
   if (options.seal && !IsForCompilers(options.dialect)) {

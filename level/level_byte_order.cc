@@ -17,6 +17,16 @@ void ConvertWord(uint8_t* at) {
   std::memcpy(at, &value, 4);
 }
 
+// No arithmetic touches the value, so every bit pattern, a signalling NaN
+// included, comes out turned and otherwise as it was.
+template <typename Order>
+void ConvertFloat(uint8_t* at) {
+  float value;
+  std::memcpy(&value, at, 4);
+  value = Order::Float(value);
+  std::memcpy(at, &value, 4);
+}
+
 template <typename Order>
 void ConvertHalf(uint8_t* at) {
   int16_t value;
@@ -42,6 +52,9 @@ void ConvertRecords(const LumpTable& table) {
       for (int k = 0; k < run.count; ++k) {
         if (run.kind == FieldKind::kWord) {
           ConvertWord<Order>(at);
+          at += 4;
+        } else if (run.kind == FieldKind::kFloat) {
+          ConvertFloat<Order>(at);
           at += 4;
         } else {
           ConvertHalf<Order>(at);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <map>
 #include <string>
@@ -79,6 +80,31 @@ TEST_F(LevelByteOrder, ConvertingTwiceRestoresEveryTable) {
   ConvertLevelByteOrderWith<ReversedByteOrder>(false);
   ConvertLevelByteOrderWith<ReversedByteOrder>(true);
   for (int lump = 0; lump < LEVEL_LUMP_COUNT; ++lump) EXPECT_EQ(Snapshot(lump), before[lump]) << lump;
+}
+
+uint32_t BitsOf(float value) { return std::bit_cast<uint32_t>(value); }
+float FloatOf(uint32_t bits) { return std::bit_cast<float>(bits); }
+uint32_t Turned(uint32_t bits) { return static_cast<uint32_t>(ReverseBytes32(static_cast<int32_t>(bits))); }
+
+// Floats turn as they are stored: signalling NaNs, denormals and negative
+// zero keep every bit, in either direction.
+TEST_F(LevelByteOrder, FloatsKeepEveryBitWhateverTheyHold) {
+  const uint32_t patterns[] = {0x7F800001u, 0xFFA00001u, 0x7FC00000u, 0x00000001u, 0x80000000u, 0x3F800000u};
+  for (uint32_t pattern : patterns) {
+    SCOPED_TRACE(testing::Message() << std::hex << pattern);
+    planes[0].distance = FloatOf(Turned(pattern));
+    texinfo[1].t_axis.y = FloatOf(Turned(pattern));
+    models[2].origin.z = FloatOf(Turned(pattern));
+    vertexes[0].point.x = FloatOf(Turned(pattern));
+    ConvertLevelByteOrderWith<ReversedByteOrder>(false);
+    EXPECT_EQ(BitsOf(planes[0].distance), pattern);
+    EXPECT_EQ(BitsOf(texinfo[1].t_axis.y), pattern);
+    EXPECT_EQ(BitsOf(models[2].origin.z), pattern);
+    EXPECT_EQ(BitsOf(vertexes[0].point.x), pattern);
+    ConvertLevelByteOrderWith<ReversedByteOrder>(true);
+    EXPECT_EQ(BitsOf(planes[0].distance), Turned(pattern));
+    EXPECT_EQ(BitsOf(models[2].origin.z), Turned(pattern));
+  }
 }
 
 void StoreWord(int index, int32_t value) { std::memcpy(visdata.data() + 4 * index, &value, 4); }

@@ -37,7 +37,7 @@ void CheckIdentity(const char* file_image, int32_t file_length, const char* path
   }
 }
 
-// The header's forty words are brought to host order in the image itself, so
+// The header's words are brought to host order in the image itself, so
 // that every later read of the directory sees converted values.
 void ConvertHeaderInPlace(char* file_image) {
   for (int word = 0; word < LEVEL_HEADER_SIZE / 4; ++word) {

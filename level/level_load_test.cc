@@ -15,6 +15,7 @@
 #include "testing/expected_output.h"
 #include "testing/file_bytes.h"
 #include "testing/level_builder.h"
+#include "testing/record_fields.h"
 #include "testing/scratch_dir.h"
 
 namespace {
@@ -81,7 +82,8 @@ TEST_F(LevelLoad, FillsEveryTableAndCount) {
 
 TEST_F(LevelLoad, LumpOrderInTheFileDoesNotMatter) {
   LevelLayout layout;
-  layout.lump_order = {18, 5, 0, 3, 17, 1, 2, 16, 4, 6, 7, 15, 8, 9, 10, 11, 12, 14, 13};
+  // Neither the index order nor the loader's nor the writer's.
+  layout.lump_order = {LoaderCheckOrder().rbegin(), LoaderCheckOrder().rend()};
   layout.trailing_bytes = {1, 2, 3, 4, 5};
   LoadBSPFile(Write(SmallLevel(), layout).c_str());
   ExpectLoadedAsSmallLevel();
@@ -236,10 +238,10 @@ TEST_F(LevelLoad, RefusesALumpLargerThanItsTable) {
 }
 
 // Each lump's faults are found in one fixed order: with two lumps faulty, the
-// one earlier in this list is named. The list is written out here on its own.
+// one earlier in the loader's order (testing/record_fields.h) is named.
 TEST_F(LevelLoad, TheDirectoryIsCheckedInItsFixedOrder) {
-  const int expected_order[LEVEL_LUMP_COUNT] = {13, 2, 1, 8, 4, 5, 6, 9, 10, 12, 11, 14, 15, 17, 18, 3, 7, 0, 16};
-  for (int step = 0; step + 1 < LEVEL_LUMP_COUNT; ++step) {
+  const std::vector<int>& expected_order = LoaderCheckOrder();
+  for (size_t step = 0; step + 1 < expected_order.size(); ++step) {
     int first = expected_order[step];
     int second = expected_order[step + 1];
     SCOPED_TRACE(std::string(LumpTableFor(first).name) + " before " + LumpTableFor(second).name);

@@ -1,5 +1,6 @@
 // The records of a compiled level file, laid out exactly as stored: packed,
-// little-endian on disk. The header is forty 32-bit words.
+// little-endian on disk. The header is 32-bit words: the magic, the version,
+// then an offset and a length for each lump (forty words for nineteen lumps).
 #pragma once
 
 #include <cstddef>
@@ -8,9 +9,32 @@
 #include "common/vec3.h"
 
 inline constexpr int32_t LEVEL_VERSION = 38;
-inline constexpr int LEVEL_LUMP_COUNT = 19;
-inline constexpr int LEVEL_HEADER_SIZE = 160;
 inline constexpr int32_t LEVEL_MAGIC = 'T' | ('V' << 8) | ('L' << 16) | ('K' << 24);  // "TVLK" as a little-endian word
+
+// The lumps, by their place in the header's directory.
+enum LumpIndex : int {
+  LUMP_ENTITIES = 0,
+  LUMP_PLANES = 1,
+  LUMP_VERTEXES = 2,
+  LUMP_VISIBILITY = 3,
+  LUMP_NODES = 4,
+  LUMP_TEXINFO = 5,
+  LUMP_FACES = 6,
+  LUMP_LIGHTING = 7,
+  LUMP_LEAFS = 8,
+  LUMP_LEAFFACES = 9,
+  LUMP_LEAFBRUSHES = 10,
+  LUMP_EDGES = 11,
+  LUMP_SURFEDGES = 12,
+  LUMP_MODELS = 13,
+  LUMP_BRUSHES = 14,
+  LUMP_BRUSHSIDES = 15,
+  LUMP_RESERVED = 16,
+  LUMP_AREAS = 17,
+  LUMP_AREAPORTALS = 18,
+};
+inline constexpr int LEVEL_LUMP_COUNT = LUMP_AREAPORTALS + 1;
+inline constexpr int LEVEL_HEADER_SIZE = 4 * (2 + 2 * LEVEL_LUMP_COUNT);
 
 struct LumpEntry {
   int32_t offset;

@@ -8,101 +8,73 @@
 #include "level/carried_lumps.h"
 #include "level/trailing_bytes.h"
 
-std::array<char, MAX_MAP_ENTDATA> entdata;
-std::array<LevelPlane, MAX_MAP_PLANES> planes;
-std::array<LevelVertex, MAX_MAP_VERTEXES> vertexes;
-VisDataStorage visdata;
-std::array<LevelNode, MAX_MAP_NODES> nodes;
-std::array<LevelTexInfo, MAX_MAP_TEXINFO> texinfo;
-std::array<LevelFace, MAX_MAP_FACES> faces;
-std::array<uint8_t, MAX_MAP_LIGHTDATA> lightdata;
-std::array<LevelLeaf, MAX_MAP_LEAFS> leafs;
-std::array<uint16_t, MAX_MAP_LEAFFACES> leaffaces;
-std::array<uint16_t, MAX_MAP_LEAFBRUSHES> leafbrushes;
-std::array<LevelEdge, MAX_MAP_EDGES> edges;
-std::array<int32_t, MAX_MAP_SURFEDGES> surfedges;
-std::array<LevelModel, MAX_MAP_MODELS> models;
-std::array<LevelBrush, MAX_MAP_BRUSHES> brushes;
-std::array<LevelBrushSide, MAX_MAP_BRUSHSIDES> brushsides;
-std::array<uint8_t, MAX_MAP_RESERVED> reserved;
-std::array<LevelArea, MAX_MAP_AREAS> areas;
-std::array<LevelAreaPortal, MAX_MAP_AREAPORTALS> areaportals;
-
-int32_t entdata_size;
-int32_t num_planes;
-int32_t num_vertexes;
-int32_t visdata_size;
-int32_t num_nodes;
-int32_t num_texinfo;
-int32_t num_faces;
-int32_t lightdata_size;
-int32_t num_leafs;
-int32_t num_leaf_faces;
-int32_t num_leaf_brushes;
-int32_t num_edges;
-int32_t num_surf_edges;
-int32_t num_models;
-int32_t num_brushes;
-int32_t num_brush_sides;
-int32_t num_areas;
-int32_t num_area_portals;
-
 namespace {
 
 constexpr FieldKind kWord = FieldKind::kWord;
+constexpr FieldKind kFloat = FieldKind::kFloat;
 constexpr FieldKind kHalf = FieldKind::kHalf;
 constexpr FieldKind kBytes = FieldKind::kBytes;
 
-constexpr FieldRun kPlaneFields[] = {{kWord, 5}};
-constexpr FieldRun kVertexFields[] = {{kWord, 3}};
+constexpr FieldRun kPlaneFields[] = {{kFloat, 4}, {kWord, 1}};
+constexpr FieldRun kVertexFields[] = {{kFloat, 3}};
 constexpr FieldRun kNodeFields[] = {{kWord, 3}, {kHalf, 8}};
-constexpr FieldRun kTexInfoFields[] = {{kWord, 10}, {kBytes, 32}, {kWord, 1}};
+constexpr FieldRun kTexInfoFields[] = {{kFloat, 8}, {kWord, 2}, {kBytes, 32}, {kWord, 1}};
 constexpr FieldRun kFaceFields[] = {{kHalf, 2}, {kWord, 1}, {kHalf, 2}, {kBytes, 4}, {kWord, 1}};
 constexpr FieldRun kLeafFields[] = {{kWord, 1}, {kHalf, 12}};
 constexpr FieldRun kHalfFields[] = {{kHalf, 1}};
 constexpr FieldRun kEdgeFields[] = {{kHalf, 2}};
 constexpr FieldRun kWordFields[] = {{kWord, 1}};
-constexpr FieldRun kModelFields[] = {{kWord, 12}};
+constexpr FieldRun kModelFields[] = {{kFloat, 9}, {kWord, 3}};
 constexpr FieldRun kBrushFields[] = {{kWord, 3}};
 constexpr FieldRun kBrushSideFields[] = {{kHalf, 2}};
 constexpr FieldRun kAreaFields[] = {{kWord, 2}};
 constexpr FieldRun kAreaPortalFields[] = {{kWord, 2}};
 
-template <typename Table>
-constexpr LumpTable Lump(int index, const char* name, Table& table, int32_t* count, std::span<const FieldRun> fields,
+// A row from a lump's storage. Lump 16 has no count and is written empty.
+template <typename Storage>
+constexpr LumpTable Lump(int index, const char* name, Storage& storage, std::span<const FieldRun> fields,
                          int load_step, int write_step) {
-  return {index,  name,      table.data(), static_cast<int32_t>(sizeof(table[0])), static_cast<int32_t>(table.size()),
-          count,  fields,    load_step,    write_step,                               index == LUMP_RESERVED};
+  bool reserved = index == LUMP_RESERVED;
+  return {index,
+          name,
+          storage.records.data(),
+          static_cast<int32_t>(sizeof(storage.records[0])),
+          static_cast<int32_t>(storage.records.size()),
+          reserved ? nullptr : &storage.count,
+          fields,
+          load_step,
+          write_step,
+          reserved};
 }
 
 // One row per lump, in index order. The load steps follow the order in which
 // the directory has always been checked; the write steps the layout the
 // writer has always produced.
 constexpr std::array<LumpTable, LEVEL_LUMP_COUNT> kLumpTables = {{
-    Lump(LUMP_ENTITIES, "entdata", entdata, &entdata_size, {}, 17, 17),
-    Lump(LUMP_PLANES, "planes", planes, &num_planes, kPlaneFields, 2, 0),
-    Lump(LUMP_VERTEXES, "vertexes", vertexes, &num_vertexes, kVertexFields, 1, 2),
-    Lump(LUMP_VISIBILITY, "visdata", visdata, &visdata_size, {}, 15, 16),
-    Lump(LUMP_NODES, "nodes", nodes, &num_nodes, kNodeFields, 4, 3),
-    Lump(LUMP_TEXINFO, "texinfo", texinfo, &num_texinfo, kTexInfoFields, 5, 4),
-    Lump(LUMP_FACES, "faces", faces, &num_faces, kFaceFields, 6, 5),
-    Lump(LUMP_LIGHTING, "lightdata", lightdata, &lightdata_size, {}, 16, 15),
-    Lump(LUMP_LEAFS, "leafs", leafs, &num_leafs, kLeafFields, 3, 1),
-    Lump(LUMP_LEAFFACES, "leaffaces", leaffaces, &num_leaf_faces, kHalfFields, 7, 8),
-    Lump(LUMP_LEAFBRUSHES, "leafbrushes", leafbrushes, &num_leaf_brushes, kHalfFields, 8, 9),
-    Lump(LUMP_EDGES, "edges", edges, &num_edges, kEdgeFields, 10, 11),
-    Lump(LUMP_SURFEDGES, "surfedges", surfedges, &num_surf_edges, kWordFields, 9, 10),
-    Lump(LUMP_MODELS, "models", models, &num_models, kModelFields, 0, 12),
-    Lump(LUMP_BRUSHES, "brushes", brushes, &num_brushes, kBrushFields, 11, 6),
-    Lump(LUMP_BRUSHSIDES, "brushsides", brushsides, &num_brush_sides, kBrushSideFields, 12, 7),
-    Lump(LUMP_RESERVED, "reserved", reserved, nullptr, {}, 18, 18),
-    Lump(LUMP_AREAS, "areas", areas, &num_areas, kAreaFields, 13, 13),
-    Lump(LUMP_AREAPORTALS, "areaportals", areaportals, &num_area_portals, kAreaPortalFields, 14, 14),
+    Lump(LUMP_ENTITIES, "entdata", entdata_lump, {}, 17, 17),
+    Lump(LUMP_PLANES, "planes", planes_lump, kPlaneFields, 2, 0),
+    Lump(LUMP_VERTEXES, "vertexes", vertexes_lump, kVertexFields, 1, 2),
+    Lump(LUMP_VISIBILITY, "visdata", visdata_lump, {}, 15, 16),
+    Lump(LUMP_NODES, "nodes", nodes_lump, kNodeFields, 4, 3),
+    Lump(LUMP_TEXINFO, "texinfo", texinfo_lump, kTexInfoFields, 5, 4),
+    Lump(LUMP_FACES, "faces", faces_lump, kFaceFields, 6, 5),
+    Lump(LUMP_LIGHTING, "lightdata", lightdata_lump, {}, 16, 15),
+    Lump(LUMP_LEAFS, "leafs", leafs_lump, kLeafFields, 3, 1),
+    Lump(LUMP_LEAFFACES, "leaffaces", leaffaces_lump, kHalfFields, 7, 8),
+    Lump(LUMP_LEAFBRUSHES, "leafbrushes", leafbrushes_lump, kHalfFields, 8, 9),
+    Lump(LUMP_EDGES, "edges", edges_lump, kEdgeFields, 10, 11),
+    Lump(LUMP_SURFEDGES, "surfedges", surfedges_lump, kWordFields, 9, 10),
+    Lump(LUMP_MODELS, "models", models_lump, kModelFields, 0, 12),
+    Lump(LUMP_BRUSHES, "brushes", brushes_lump, kBrushFields, 11, 6),
+    Lump(LUMP_BRUSHSIDES, "brushsides", brushsides_lump, kBrushSideFields, 12, 7),
+    Lump(LUMP_RESERVED, "reserved", reserved_lump, {}, 18, 18),
+    Lump(LUMP_AREAS, "areas", areas_lump, kAreaFields, 13, 13),
+    Lump(LUMP_AREAPORTALS, "areaportals", areaportals_lump, kAreaPortalFields, 14, 14),
 }};
 
 constexpr int32_t LayoutBytes(std::span<const FieldRun> fields) {
   int32_t bytes = 0;
-  for (const FieldRun& run : fields) bytes += run.count * (run.kind == kWord ? 4 : run.kind == kHalf ? 2 : 1);
+  for (const FieldRun& run : fields) bytes += run.count * (run.kind == kHalf ? 2 : run.kind == kBytes ? 1 : 4);
   return bytes;
 }
 

@@ -1,106 +1,130 @@
-// The process-wide tables that hold one level in memory: one fixed-capacity,
-// zero-filled array per lump, named after its lump word, and its count.
+// The process-wide tables that hold one level in memory: for each lump one
+// fixed-capacity, zero-filled array, named after its lump word, and its count.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
 
 #include "level/level_records.h"
 
-enum LumpIndex : int {
-  LUMP_ENTITIES = 0,
-  LUMP_PLANES = 1,
-  LUMP_VERTEXES = 2,
-  LUMP_VISIBILITY = 3,
-  LUMP_NODES = 4,
-  LUMP_TEXINFO = 5,
-  LUMP_FACES = 6,
-  LUMP_LIGHTING = 7,
-  LUMP_LEAFS = 8,
-  LUMP_LEAFFACES = 9,
-  LUMP_LEAFBRUSHES = 10,
-  LUMP_EDGES = 11,
-  LUMP_SURFEDGES = 12,
-  LUMP_MODELS = 13,
-  LUMP_BRUSHES = 14,
-  LUMP_BRUSHSIDES = 15,
-  LUMP_RESERVED = 16,
-  LUMP_AREAS = 17,
-  LUMP_AREAPORTALS = 18,
+// One lump's table: its records in storage of a fixed capacity, zero at
+// process start, and how many of them the level uses (bytes, for a byte
+// lump). Lump 16 leaves its count unused: its table is read whole and never
+// written.
+template <typename Record, int Capacity, size_t Alignment = alignof(Record)>
+struct LumpStorage {
+  alignas(Alignment) std::array<Record, Capacity> records;
+  int32_t count;
 };
 
+// Each lump's capacity, its storage, and the names the system gives its
+// records and their count.
 inline constexpr int MAX_MAP_ENTDATA = 262144;
+inline LumpStorage<char, MAX_MAP_ENTDATA> entdata_lump;
+inline constexpr auto& entdata = entdata_lump.records;
+inline constexpr auto& entdata_size = entdata_lump.count;
+
 inline constexpr int MAX_MAP_PLANES = 65536;
+inline LumpStorage<LevelPlane, MAX_MAP_PLANES> planes_lump;
+inline constexpr auto& planes = planes_lump.records;
+inline constexpr auto& num_planes = planes_lump.count;
+
 inline constexpr int MAX_MAP_VERTEXES = 65536;
-inline constexpr int MAX_MAP_VISDATA = 1048576;
-inline constexpr int MAX_MAP_NODES = 65536;
-inline constexpr int MAX_MAP_TEXINFO = 8192;
-inline constexpr int MAX_MAP_FACES = 65536;
-inline constexpr int MAX_MAP_LIGHTDATA = 3145728;
-inline constexpr int MAX_MAP_LEAFS = 65536;
-inline constexpr int MAX_MAP_LEAFFACES = 65536;
-inline constexpr int MAX_MAP_LEAFBRUSHES = 65536;
-inline constexpr int MAX_MAP_EDGES = 128000;
-inline constexpr int MAX_MAP_SURFEDGES = 256000;
-inline constexpr int MAX_MAP_MODELS = 1024;
-inline constexpr int MAX_MAP_BRUSHES = 8192;
-inline constexpr int MAX_MAP_BRUSHSIDES = 65536;
-inline constexpr int MAX_MAP_RESERVED = 256;
-inline constexpr int MAX_MAP_AREAS = 256;
-inline constexpr int MAX_MAP_AREAPORTALS = 1024;
+inline LumpStorage<LevelVertex, MAX_MAP_VERTEXES> vertexes_lump;
+inline constexpr auto& vertexes = vertexes_lump.records;
+inline constexpr auto& num_vertexes = vertexes_lump.count;
 
 // The visibility table is byte storage that starts with a LevelVisHeader, so
 // it is kept aligned for the header's 32-bit words.
-struct alignas(4) VisDataStorage : std::array<uint8_t, MAX_MAP_VISDATA> {};
+inline constexpr int MAX_MAP_VISDATA = 1048576;
+inline LumpStorage<uint8_t, MAX_MAP_VISDATA, alignof(LevelVisHeader)> visdata_lump;
+inline constexpr auto& visdata = visdata_lump.records;
+inline constexpr auto& visdata_size = visdata_lump.count;
 
-extern std::array<char, MAX_MAP_ENTDATA> entdata;
-extern std::array<LevelPlane, MAX_MAP_PLANES> planes;
-extern std::array<LevelVertex, MAX_MAP_VERTEXES> vertexes;
-extern VisDataStorage visdata;
-extern std::array<LevelNode, MAX_MAP_NODES> nodes;
-extern std::array<LevelTexInfo, MAX_MAP_TEXINFO> texinfo;
-extern std::array<LevelFace, MAX_MAP_FACES> faces;
-extern std::array<uint8_t, MAX_MAP_LIGHTDATA> lightdata;
-extern std::array<LevelLeaf, MAX_MAP_LEAFS> leafs;
-extern std::array<uint16_t, MAX_MAP_LEAFFACES> leaffaces;
-extern std::array<uint16_t, MAX_MAP_LEAFBRUSHES> leafbrushes;
-extern std::array<LevelEdge, MAX_MAP_EDGES> edges;
-extern std::array<int32_t, MAX_MAP_SURFEDGES> surfedges;
-extern std::array<LevelModel, MAX_MAP_MODELS> models;
-extern std::array<LevelBrush, MAX_MAP_BRUSHES> brushes;
-extern std::array<LevelBrushSide, MAX_MAP_BRUSHSIDES> brushsides;
-extern std::array<uint8_t, MAX_MAP_RESERVED> reserved;
-extern std::array<LevelArea, MAX_MAP_AREAS> areas;
-extern std::array<LevelAreaPortal, MAX_MAP_AREAPORTALS> areaportals;
+inline constexpr int MAX_MAP_NODES = 65536;
+inline LumpStorage<LevelNode, MAX_MAP_NODES> nodes_lump;
+inline constexpr auto& nodes = nodes_lump.records;
+inline constexpr auto& num_nodes = nodes_lump.count;
 
-extern int32_t entdata_size;
-extern int32_t num_planes;
-extern int32_t num_vertexes;
-extern int32_t visdata_size;
-extern int32_t num_nodes;
-extern int32_t num_texinfo;
-extern int32_t num_faces;
-extern int32_t lightdata_size;
-extern int32_t num_leafs;
-extern int32_t num_leaf_faces;
-extern int32_t num_leaf_brushes;
-extern int32_t num_edges;
-extern int32_t num_surf_edges;
-extern int32_t num_models;
-extern int32_t num_brushes;
-extern int32_t num_brush_sides;
-extern int32_t num_areas;
-extern int32_t num_area_portals;
+inline constexpr int MAX_MAP_TEXINFO = 8192;
+inline LumpStorage<LevelTexInfo, MAX_MAP_TEXINFO> texinfo_lump;
+inline constexpr auto& texinfo = texinfo_lump.records;
+inline constexpr auto& num_texinfo = texinfo_lump.count;
+
+inline constexpr int MAX_MAP_FACES = 65536;
+inline LumpStorage<LevelFace, MAX_MAP_FACES> faces_lump;
+inline constexpr auto& faces = faces_lump.records;
+inline constexpr auto& num_faces = faces_lump.count;
+
+inline constexpr int MAX_MAP_LIGHTDATA = 3145728;
+inline LumpStorage<uint8_t, MAX_MAP_LIGHTDATA> lightdata_lump;
+inline constexpr auto& lightdata = lightdata_lump.records;
+inline constexpr auto& lightdata_size = lightdata_lump.count;
+
+inline constexpr int MAX_MAP_LEAFS = 65536;
+inline LumpStorage<LevelLeaf, MAX_MAP_LEAFS> leafs_lump;
+inline constexpr auto& leafs = leafs_lump.records;
+inline constexpr auto& num_leafs = leafs_lump.count;
+
+inline constexpr int MAX_MAP_LEAFFACES = 65536;
+inline LumpStorage<uint16_t, MAX_MAP_LEAFFACES> leaffaces_lump;
+inline constexpr auto& leaffaces = leaffaces_lump.records;
+inline constexpr auto& num_leaf_faces = leaffaces_lump.count;
+
+inline constexpr int MAX_MAP_LEAFBRUSHES = 65536;
+inline LumpStorage<uint16_t, MAX_MAP_LEAFBRUSHES> leafbrushes_lump;
+inline constexpr auto& leafbrushes = leafbrushes_lump.records;
+inline constexpr auto& num_leaf_brushes = leafbrushes_lump.count;
+
+inline constexpr int MAX_MAP_EDGES = 128000;
+inline LumpStorage<LevelEdge, MAX_MAP_EDGES> edges_lump;
+inline constexpr auto& edges = edges_lump.records;
+inline constexpr auto& num_edges = edges_lump.count;
+
+inline constexpr int MAX_MAP_SURFEDGES = 256000;
+inline LumpStorage<int32_t, MAX_MAP_SURFEDGES> surfedges_lump;
+inline constexpr auto& surfedges = surfedges_lump.records;
+inline constexpr auto& num_surf_edges = surfedges_lump.count;
+
+inline constexpr int MAX_MAP_MODELS = 1024;
+inline LumpStorage<LevelModel, MAX_MAP_MODELS> models_lump;
+inline constexpr auto& models = models_lump.records;
+inline constexpr auto& num_models = models_lump.count;
+
+inline constexpr int MAX_MAP_BRUSHES = 8192;
+inline LumpStorage<LevelBrush, MAX_MAP_BRUSHES> brushes_lump;
+inline constexpr auto& brushes = brushes_lump.records;
+inline constexpr auto& num_brushes = brushes_lump.count;
+
+inline constexpr int MAX_MAP_BRUSHSIDES = 65536;
+inline LumpStorage<LevelBrushSide, MAX_MAP_BRUSHSIDES> brushsides_lump;
+inline constexpr auto& brushsides = brushsides_lump.records;
+inline constexpr auto& num_brush_sides = brushsides_lump.count;
+
+inline constexpr int MAX_MAP_RESERVED = 256;
+inline LumpStorage<uint8_t, MAX_MAP_RESERVED> reserved_lump;
+inline constexpr auto& reserved = reserved_lump.records;
+
+inline constexpr int MAX_MAP_AREAS = 256;
+inline LumpStorage<LevelArea, MAX_MAP_AREAS> areas_lump;
+inline constexpr auto& areas = areas_lump.records;
+inline constexpr auto& num_areas = areas_lump.count;
+
+inline constexpr int MAX_MAP_AREAPORTALS = 1024;
+inline LumpStorage<LevelAreaPortal, MAX_MAP_AREAPORTALS> areaportals_lump;
+inline constexpr auto& areaportals = areaportals_lump.records;
+inline constexpr auto& num_area_portals = areaportals_lump.count;
 
 // How the fields of a record are stored, for byte order: runs of 32-bit
-// words (integers and floats turn alike), of 16-bit halves, or of bytes that
-// are kept as they are (texture names, light styles).
-enum class FieldKind : uint8_t { kWord, kHalf, kBytes };
+// integers, of 32-bit floats, of 16-bit halves, or of bytes that are kept as
+// they are (texture names, light styles).
+enum class FieldKind : uint8_t { kWord, kFloat, kHalf, kBytes };
 struct FieldRun {
   FieldKind kind;
-  uint8_t count;  // words, halves or bytes in the run
+  uint8_t count;  // words, floats, halves or bytes in the run
 };
 
 // Everything the loader, the writer and the byte-order converter know about

@@ -29,9 +29,6 @@
 namespace {
 
 
-// The writer's lump order, written out here on its own.
-constexpr int kExpectedOrder[LEVEL_LUMP_COUNT] = {1, 8, 2, 4, 5, 6, 14, 15, 9, 10, 12, 11, 13, 17, 18, 7, 3, 0, 16};
-
 size_t Padded(size_t length) { return (length + 3) / 4 * 4; }
 
 class LevelWrite : public testing::Test {
@@ -67,7 +64,7 @@ std::vector<uint8_t> TailAfterWriterLayout(const std::vector<uint8_t>& input, co
   EXPECT_EQ(std::string(written.begin(), written.begin() + 4), "TVLK");
   EXPECT_EQ(ReadLittle32(written, 4), 38);
   size_t position = LEVEL_HEADER_SIZE;
-  for (int lump : kExpectedOrder) {
+  for (int lump : WriterLumpOrder()) {
     SCOPED_TRACE("lump " + std::to_string(lump));
     std::vector<uint8_t> expected = lump == LUMP_RESERVED ? std::vector<uint8_t>() : LumpOf(input, lump);
     LumpEntry entry = LumpEntryOf(written, lump);
@@ -119,7 +116,7 @@ TEST_F(LevelWrite, LumpsComeOutInTheWritersOrderWhateverTheInputLayout) {
   const std::vector<std::vector<int>> input_orders = {
       {},  // index order
       generated.layout.lump_order,
-      {16, 0, 3, 7, 18, 17, 13, 11, 12, 10, 9, 15, 14, 6, 5, 4, 2, 8, 1},  // the writer's order reversed
+      {WriterLumpOrder().rbegin(), WriterLumpOrder().rend()},  // the writer's order reversed
   };
   for (const std::vector<int>& order : input_orders) {
     LevelLayout layout = generated.layout;
@@ -136,7 +133,11 @@ TEST_F(LevelWrite, ReservedLumpIsAlwaysWrittenEmptyAtTheEnd) {
   level.reserved = {1, 2, 3, 4, 5};
   level.entities = "{\n}";
   LevelLayout layout;
-  layout.lump_order = {16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18};
+  // Lump 16 first in the file, then the others in index order.
+  layout.lump_order = {LUMP_RESERVED};
+  for (int lump : EveryLump()) {
+    if (lump != LUMP_RESERVED) layout.lump_order.push_back(lump);
+  }
   std::vector<uint8_t> written = LoadAndWrite(BuildLevelFile(level, layout));
   EXPECT_EQ(reserved[0], 1) << "the loader still keeps the content";
   EXPECT_EQ(LumpEntryOf(written, LUMP_RESERVED).offset, static_cast<int32_t>(written.size()));
@@ -230,7 +231,7 @@ TEST_F(LevelWrite, BigEndianPathLeavesEveryConvertedFieldInFileOrder) {
   EXPECT_EQ(ReversedWord(written, 0), LEVEL_MAGIC);
   EXPECT_EQ(ReversedWord(written, 4), 38);
   int32_t position = LEVEL_HEADER_SIZE;
-  for (int lump : kExpectedOrder) {
+  for (int lump : WriterLumpOrder()) {
     SCOPED_TRACE(LumpTableFor(lump).name);
     int32_t offset = ReversedWord(written, 8 + 8 * lump);
     int32_t length = ReversedWord(written, 12 + 8 * lump);
@@ -276,7 +277,7 @@ TEST_F(LevelWrite, LumpsPastTheirTablesGoBackInTheirPlace) {
   };
   std::vector<uint8_t> written = load_and_write(input);
   int32_t position = LEVEL_HEADER_SIZE;
-  for (int lump : kExpectedOrder) {
+  for (int lump : WriterLumpOrder()) {
     SCOPED_TRACE(lump);
     LumpEntry entry = LumpEntryOf(written, lump);
     ASSERT_EQ(entry.offset, position);

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -10,25 +9,54 @@
 
 namespace {
 
-const std::map<int, std::vector<int>>& FieldTable() {
-  static const std::map<int, std::vector<int>> table = {
-      {LUMP_PLANES, {4, 4, 4, 4, 4}},
-      {LUMP_VERTEXES, {4, 4, 4}},
-      {LUMP_NODES, {4, 4, 4, 2, 2, 2, 2, 2, 2, 2, 2}},
-      {LUMP_TEXINFO, {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, -32, 4}},
-      {LUMP_FACES, {2, 2, 4, 2, 2, -4, 4}},
-      {LUMP_LEAFS, {4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}},
-      {LUMP_LEAFFACES, {2}},
-      {LUMP_LEAFBRUSHES, {2}},
-      {LUMP_EDGES, {2, 2}},
-      {LUMP_SURFEDGES, {4}},
-      {LUMP_MODELS, {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}},
-      {LUMP_BRUSHES, {4, 4, 4}},
-      {LUMP_BRUSHSIDES, {2, 2}},
-      {LUMP_AREAS, {4, 4}},
-      {LUMP_AREAPORTALS, {4, 4}},
+// One row per lump of the format: the field widths of its record (none for
+// the byte lumps: entity text, visibility, lighting, lump 16), its place in
+// the order in which the loader checks the directory (which decides the lump
+// a fault names), and its place in the writer's layout after the header.
+struct LumpRow {
+  int lump;
+  std::vector<int> widths;
+  int checked_at;
+  int written_at;
+};
+
+const std::vector<LumpRow>& LumpRows() {
+  static const std::vector<LumpRow> rows = {
+      {LUMP_ENTITIES, {}, 17, 17},
+      {LUMP_PLANES, {4, 4, 4, 4, 4}, 2, 0},
+      {LUMP_VERTEXES, {4, 4, 4}, 1, 2},
+      {LUMP_VISIBILITY, {}, 15, 16},
+      {LUMP_NODES, {4, 4, 4, 2, 2, 2, 2, 2, 2, 2, 2}, 4, 3},
+      {LUMP_TEXINFO, {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, -32, 4}, 5, 4},
+      {LUMP_FACES, {2, 2, 4, 2, 2, -4, 4}, 6, 5},
+      {LUMP_LIGHTING, {}, 16, 15},
+      {LUMP_LEAFS, {4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, 3, 1},
+      {LUMP_LEAFFACES, {2}, 7, 8},
+      {LUMP_LEAFBRUSHES, {2}, 8, 9},
+      {LUMP_EDGES, {2, 2}, 10, 11},
+      {LUMP_SURFEDGES, {4}, 9, 10},
+      {LUMP_MODELS, {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}, 0, 12},
+      {LUMP_BRUSHES, {4, 4, 4}, 11, 6},
+      {LUMP_BRUSHSIDES, {2, 2}, 12, 7},
+      {LUMP_RESERVED, {}, 18, 18},
+      {LUMP_AREAS, {4, 4}, 13, 13},
+      {LUMP_AREAPORTALS, {4, 4}, 14, 14},
   };
-  return table;
+  return rows;
+}
+
+const LumpRow& RowOf(int lump_index) {
+  for (const LumpRow& row : LumpRows()) {
+    if (row.lump == lump_index) return row;
+  }
+  throw std::invalid_argument("no lump " + std::to_string(lump_index));
+}
+
+// The lumps by their place in one of the two orders.
+std::vector<int> LumpsBy(int LumpRow::*place) {
+  std::vector<int> order(LumpRows().size(), -1);
+  for (const LumpRow& row : LumpRows()) order.at(static_cast<size_t>(row.*place)) = row.lump;
+  return order;
 }
 
 uint32_t HostValue(const uint8_t* host, int width) {
@@ -59,11 +87,7 @@ size_t WidthsSize(const std::vector<int>& widths) {
 
 }  // namespace
 
-const std::vector<int>& RecordFieldWidths(int lump_index) {
-  static const std::vector<int> none;
-  auto found = FieldTable().find(lump_index);
-  return found == FieldTable().end() ? none : found->second;
-}
+const std::vector<int>& RecordFieldWidths(int lump_index) { return RowOf(lump_index).widths; }
 
 size_t RecordSize(int lump_index) {
   const std::vector<int>& widths = RecordFieldWidths(lump_index);
@@ -73,10 +97,31 @@ size_t RecordSize(int lump_index) {
 const std::vector<int>& RecordLumps() {
   static const std::vector<int> lumps = [] {
     std::vector<int> result;
-    for (const auto& [lump, widths] : FieldTable()) result.push_back(lump);
+    for (const LumpRow& row : LumpRows()) {
+      if (!row.widths.empty()) result.push_back(row.lump);
+    }
     return result;
   }();
   return lumps;
+}
+
+const std::vector<int>& EveryLump() {
+  static const std::vector<int> lumps = [] {
+    std::vector<int> result;
+    for (const LumpRow& row : LumpRows()) result.push_back(row.lump);
+    return result;
+  }();
+  return lumps;
+}
+
+const std::vector<int>& LoaderCheckOrder() {
+  static const std::vector<int> order = LumpsBy(&LumpRow::checked_at);
+  return order;
+}
+
+const std::vector<int>& WriterLumpOrder() {
+  static const std::vector<int> order = LumpsBy(&LumpRow::written_at);
+  return order;
 }
 
 std::vector<uint8_t> EncodeRecords(int lump_index, const void* records, size_t count, FieldOrder order) {

@@ -1,6 +1,7 @@
-// The field widths of every record of a level file, written out here on their
-// own so that the bytes a test builds or expects never come from the level
-// library's byte-order conversion, the code under test.
+// The lumps of a level file as the tests know them, one row per lump written
+// out here on its own: the field widths of its records, and its places in the
+// loader's and the writer's fixed orders. The bytes and orders a test builds
+// or expects never come from the level library, the code under test.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,16 @@ size_t RecordSize(int lump_index);
 
 // The lumps that hold records rather than bytes, in index order.
 const std::vector<int>& RecordLumps();
+
+// Every lump, in index order.
+const std::vector<int>& EveryLump();
+
+// Every lump in the order in which the loader checks the directory: with two
+// lumps faulty, the one earlier here is named.
+const std::vector<int>& LoaderCheckOrder();
+
+// Every lump in the order in which the writer lays them out after the header.
+const std::vector<int>& WriterLumpOrder();
 
 enum class FieldOrder { kLittleEndian, kBigEndian };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -20,6 +21,18 @@ TEST(RecordFields, EveryRecordLumpIsCoveredToItsLastByte) {
     bool byte_lump = lump == LUMP_ENTITIES || lump == LUMP_VISIBILITY || lump == LUMP_LIGHTING ||
                      lump == LUMP_RESERVED;
     EXPECT_EQ(covered, byte_lump ? 0 : table.record_size) << table.name;
+  }
+}
+
+// Every lump has one row, and each of the two orders names every lump once.
+TEST(RecordFields, EveryLumpHasARowAndAPlaceInBothOrders) {
+  std::vector<int> index_order;
+  for (int lump = 0; lump < LEVEL_LUMP_COUNT; ++lump) index_order.push_back(lump);
+  EXPECT_EQ(EveryLump(), index_order);
+  for (const std::vector<int>* order : {&LoaderCheckOrder(), &WriterLumpOrder()}) {
+    std::vector<int> sorted = *order;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, index_order);
   }
 }
 
@@ -64,7 +77,7 @@ std::vector<int> LibraryWidths(const LumpTable& table) {
       widths.push_back(-run.count);
       continue;
     }
-    for (int k = 0; k < run.count; ++k) widths.push_back(run.kind == FieldKind::kWord ? 4 : 2);
+    for (int k = 0; k < run.count; ++k) widths.push_back(run.kind == FieldKind::kHalf ? 2 : 4);
   }
   return widths;
 }

@@ -1,6 +1,7 @@
 // Replays every input that once broke a fuzz target through the real
-// programs: each must end in a normal run or a framed fatal error with exit
-// status 1, never a crash, and a failed run leaves no output file.
+// programs, korvex in every variant its fuzz target runs: each must end in a
+// normal run or a framed fatal error with exit status 1, never a crash, and a
+// failed run leaves no output file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "korvex/dialects/map_dialect.h"
 #include "testing/expected_output.h"
 #include "testing/file_bytes.h"
 #include "testing/level_builder.h"
@@ -28,12 +30,33 @@ std::vector<fs::path> RegressionInputs(const std::string& target) {
   return inputs;
 }
 
-void ExpectCleanEnd(const std::string& program, const std::string& input, const std::string& name) {
+// The options of each korvex run that the fuzz target makes of an input:
+// every dialect, and those written for compilers once more with --seal.
+std::vector<std::vector<std::string>> KorvexVariants() {
+  std::vector<std::vector<std::string>> variants;
+  for (const MapDialect* dialect : MapDialects()) {
+    variants.push_back({"--format", dialect->name});
+    if (dialect->for_compilers) variants.push_back({"--format", dialect->name, "--seal"});
+  }
+  return variants;
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += " " + word;
+  return text;
+}
+
+void ExpectCleanEnd(const std::string& program, const std::vector<std::string>& options_before,
+                    const std::string& input, const std::string& name) {
   ScratchDir scratch;
   std::string output = scratch.Path("out");
   RunOptions options;
   options.working_directory = scratch.path();
-  ProgramRun run = RunProgram(program, {input, output}, options);
+  std::vector<std::string> arguments = options_before;
+  arguments.push_back(input);
+  arguments.push_back(output);
+  ProgramRun run = RunProgram(program, arguments, options);
   SCOPED_TRACE(name + "\n" + run.output.substr(0, 2000));
   ASSERT_TRUE(run.exit_status == 0 || run.exit_status == 1) << "exit status " << run.exit_status;
   if (run.exit_status == 1) {
@@ -52,8 +75,11 @@ TEST(FuzzRegressions, LevelInputsEndCleanlyInBothPrograms) {
   inputs.insert(inputs.end(), korvex_inputs.begin(), korvex_inputs.end());
   ASSERT_FALSE(inputs.empty()) << "no regression inputs under " << FUZZ_REGRESSIONS_DIR;
   for (const fs::path& input : inputs) {
-    ExpectCleanEnd(PellixProgram(), input.string(), "pellix " + input.filename().string());
-    ExpectCleanEnd(KorvexProgram(), input.string(), "korvex " + input.filename().string());
+    ExpectCleanEnd(PellixProgram(), {}, input.string(), "pellix " + input.filename().string());
+    for (const std::vector<std::string>& variant : KorvexVariants()) {
+      std::string name = "korvex" + Joined(variant) + " " + input.filename().string();
+      ExpectCleanEnd(KorvexProgram(), variant, input.string(), name);
+    }
   }
 }
 
@@ -67,7 +93,10 @@ TEST(FuzzRegressions, EntityTextInputsEndCleanlyInKorvex) {
     level.entities.assign(text.begin(), text.end());
     std::string level_path = scratch.Path("level.bsp");
     WriteFileBytes(level_path, BuildLevelFile(level));
-    ExpectCleanEnd(KorvexProgram(), level_path, "entities " + input.filename().string());
+    for (const std::vector<std::string>& variant : KorvexVariants()) {
+      std::string name = "korvex" + Joined(variant) + " on entities " + input.filename().string();
+      ExpectCleanEnd(KorvexProgram(), variant, level_path, name);
+    }
   }
 }
 

@@ -1,10 +1,13 @@
 // The layers of the tree, checked on its sources: every #include "..." of a
-// folder names a file that exists, in a folder that this folder may use.
+// folder names a file that exists, in a folder that this folder may use, and
+// no folder grows past a fifth of the house.
 // Libraries are common, level, geometry and entities; korvex and pellix are
 // programs (each with the library of its own phases); the rest serve tests,
 // fuzzing and the benchmark.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -29,18 +32,16 @@ const std::map<std::string, FolderSet>& AllowedEdges() {
       {"common", {"common/output"}},
       {"common/output", {"common"}},
       // The batch starts the programs again from outside; their runs only
-      // print the figures it asks for and read the processors it grants.
+      // print the figures it asks for.
       {"common/batch", {"common"}},
       {"level", {"common/output", "common"}},
       {"geometry", {"common"}},
       {"entities", {"level", "common"}},
-      // The side selection borrows the brush block pipeline's thread thresholds.
-      {"korvex/analysis", {"korvex/writing", "level", "geometry", "common"}},
+      {"korvex/analysis", {"level", "geometry", "common"}},
       // A map line puts itself in the map text.
       {"korvex/dialects", {"korvex/writing", "level", "geometry", "common"}},
       {"korvex/writing",
-       {"korvex/analysis", "korvex/dialects", "entities", "level", "geometry", "common/batch", "common/output",
-        "common"}},
+       {"korvex/analysis", "korvex/dialects", "entities", "level", "geometry", "common/output", "common"}},
       {"korvex",
        {"korvex/analysis", "korvex/dialects", "korvex/writing", "entities", "level", "geometry", "common/batch",
         "common/output", "common"}},
@@ -135,6 +136,58 @@ FolderSet ReachableFrom(const std::string& folder) {
     }
   }
   return reached;
+}
+
+// The lines of the house's .h and .cc files, tests aside, by the folder that
+// holds each file; the house is the libraries and the programs, their rooms
+// included.
+struct HouseLines {
+  std::map<std::string, int64_t> by_folder;
+  int64_t total = 0;
+};
+
+int64_t LinesOf(const fs::path& file) {
+  std::ifstream stream(file);
+  int64_t lines = 0;
+  for (std::string text; std::getline(stream, text);) ++lines;
+  return lines;
+}
+
+HouseLines LinesOfTheHouse() {
+  fs::path root = SOURCE_DIR;
+  FolderSet tops;
+  for (const FolderSet* floors : {&kLibraries, &kPrograms}) {
+    for (const std::string& folder : *floors) tops.insert(TopFolderOf(folder));
+  }
+  HouseLines lines;
+  for (const std::string& top : tops) {
+    for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
+      std::string file = fs::relative(entry.path(), root).generic_string();
+      if (!entry.is_regular_file() || !IsSource(entry.path()) || IsUnitTest(file)) continue;
+      int64_t count = LinesOf(entry.path());
+      lines.by_folder[FolderOf(file)] += count;
+      lines.total += count;
+    }
+  }
+  return lines;
+}
+
+// No folder's own files (its rooms apart, tests aside) hold more than a fifth
+// of the house's lines, so that a newcomer can see a folder's parts.
+TEST(IncludeLayering, NoFolderHoldsMoreThanAFifthOfTheHouse) {
+  HouseLines lines = LinesOfTheHouse();
+  ASSERT_GT(lines.total, 5000) << "the sources were not found under " << SOURCE_DIR;
+  std::string figures = "the house holds " + std::to_string(lines.total) + " lines, a fifth of it " +
+                        std::to_string(lines.total / 5) + ":\n";
+  for (const auto& [folder, count] : lines.by_folder) {
+    char line[128];
+    std::snprintf(line, sizeof line, "  %-18s %6lld lines, %4.1f %%\n", folder.c_str(), static_cast<long long>(count),
+                  100.0 * static_cast<double>(count) / static_cast<double>(lines.total));
+    figures += line;
+  }
+  for (const auto& [folder, count] : lines.by_folder) {
+    EXPECT_LE(count * 5, lines.total) << folder << " holds more than a fifth of the house\n" << figures;
+  }
 }
 
 // The table itself keeps the layers: libraries never reach a program, and

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <utility>
 #include <string>
 #include <vector>
@@ -24,11 +25,17 @@
 
 namespace {
 
-constexpr size_t kStandard = 1;
-static_assert(kMapDialects[kStandard].dialect == MapDialect::kStandard);
-
+// The sums of each listed dialect, in the list's order.
 struct RunTotals {
-  DialectCheckTotals by_dialect[kMapDialects.size()];
+  std::vector<DialectCheckTotals> by_dialect = std::vector<DialectCheckTotals>(MapDialects().size());
+
+  // Those of the dialect named standard.
+  const DialectCheckTotals& Standard() const {
+    for (size_t d = 0; d < MapDialects().size(); ++d) {
+      if (std::string(MapDialects()[d]->name) == "standard") return by_dialect[d];
+    }
+    throw std::logic_error("no dialect is named standard");
+  }
 };
 
 // Decompiles level_path in every dialect and checks each map; the classic
@@ -37,17 +44,17 @@ void CheckEveryDialect(const std::string& level_path, RunTotals& run_totals) {
   ScratchDir scratch;
   ProgramRun plain = RunProgram(KorvexProgram(), {level_path, scratch.Path("plain.map")});
   ASSERT_EQ(plain.exit_status, 0) << plain.output;
-  for (size_t d = 0; d < kMapDialects.size(); ++d) {
-    SCOPED_TRACE(kMapDialects[d].name);
-    std::string map_path = scratch.Path(std::string(kMapDialects[d].name) + ".map");
-    ProgramRun run = RunProgram(KorvexProgram(), {std::string("--format=") + kMapDialects[d].name, level_path, map_path});
+  for (size_t d = 0; d < MapDialects().size(); ++d) {
+    const MapDialect& dialect = *MapDialects()[d];
+    SCOPED_TRACE(dialect.name);
+    std::string map_path = scratch.Path(std::string(dialect.name) + ".map");
+    ProgramRun run = RunProgram(KorvexProgram(), {std::string("--format=") + dialect.name, level_path, map_path});
     ASSERT_EQ(run.exit_status, 0) << run.output;
-    if (kMapDialects[d].dialect == MapDialect::kClassic) {
+    if (&dialect == &DefaultMapDialect()) {
       EXPECT_EQ(ReadFileBytes(map_path), ReadFileBytes(scratch.Path("plain.map")));
       EXPECT_EQ(run.output, plain.output);
     }
-    DialectCheckTotals totals =
-        CheckMapAgainstLevel(level_path, ReadTextModeFile(map_path), kMapDialects[d].dialect, run.output);
+    DialectCheckTotals totals = CheckMapAgainstLevel(level_path, ReadTextModeFile(map_path), dialect, run.output);
     DialectCheckTotals& sum = run_totals.by_dialect[d];
     sum.sides += totals.sides;
     sum.not_held += totals.not_held;
@@ -61,17 +68,17 @@ void CheckEveryDialect(const std::string& level_path, RunTotals& run_totals) {
 }
 
 void Report(const char* what, const RunTotals& run_totals) {
-  for (size_t d = 0; d < kMapDialects.size(); ++d) {
+  for (size_t d = 0; d < MapDialects().size(); ++d) {
     const DialectCheckTotals& t = run_totals.by_dialect[d];
-    if (kMapDialects[d].dialect == MapDialect::kClassic) {
-      std::printf("%s, classic: %ld sides checked (projections not compared); worst normal deviation %.3g, "
+    if (FormOfDialect(MapDialects()[d]->name) == MapForm::kClassic) {
+      std::printf("%s, %s: %ld sides checked (projections not compared); worst normal deviation %.3g, "
                   "distance %.3g\n",
-                  what, t.sides, t.worst_normal, t.worst_distance);
+                  what, MapDialects()[d]->name, t.sides, t.worst_normal, t.worst_distance);
       continue;
     }
     std::printf("%s, %s: %ld sides checked, %ld not held; worst normal deviation %.3g, distance %.3g, row %.3g; "
                 "%ld of %ld brush sides left out, brushes grown by at most %.3g\n",
-                what, kMapDialects[d].name, t.sides, t.not_held, t.worst_normal, t.worst_distance, t.worst_row,
+                what, MapDialects()[d]->name, t.sides, t.not_held, t.worst_normal, t.worst_distance, t.worst_row,
                 t.left_out, t.level_sides, t.worst_growth);
   }
 }
@@ -92,7 +99,7 @@ TEST(KorvexDialects, GeneratedLevelsReadBackAsTheirLevelsInEveryDialect) {
     CheckEveryDialect(path, totals);
   }
   Report("generated levels", totals);
-  EXPECT_GT(totals.by_dialect[kStandard].not_held, 0);  // random projections are beyond standard
+  EXPECT_GT(totals.Standard().not_held, 0);  // random projections are beyond standard
 }
 
 TEST(KorvexDialects, RealLevelsReadBackAsTheirLevelsInEveryDialect) {
@@ -105,7 +112,7 @@ TEST(KorvexDialects, RealLevelsReadBackAsTheirLevelsInEveryDialect) {
     Report(level_path.c_str(), totals);
     // On levels built from maps every side that standard holds comes back
     // within a millionth of its row, as in valve220.
-    EXPECT_LE(totals.by_dialect[kStandard].worst_row, 1e-6);
+    EXPECT_LE(totals.Standard().worst_row, 1e-6);
   }
 }
 

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <utility>
+#include <set>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "korvex/dialects/map_dialect.h"
 #include "testing/file_bytes.h"
 #include "testing/expected_output.h"
 #include "tests/map_dialect_check.h"
@@ -35,6 +38,14 @@ struct TextureCase {
   const char* valve220;
   bool held;  // by the standard dialect
 };
+
+// The texture part a case expects in a dialect written for compilers, or
+// nullptr for a dialect the table has no column for.
+const char* ExpectedTexturePart(const TextureCase& test, const std::string& dialect) {
+  if (dialect == "standard") return test.standard;
+  if (dialect == "valve220") return test.valve220;
+  return nullptr;
+}
 
 // Record 0 is what a side without a projection of its own (-1) reads.
 const TextureCase kTextureCases[] = {
@@ -138,31 +149,46 @@ TEST(KorvexDialects, TextureFieldsOfEachProjection) {
   ScratchDir scratch;
   std::string level_path = scratch.Path("level.bsp");
   WriteFileBytes(level_path, BuildLevelFile(TextureCaseLevel()));
-  DialectRun standard = RunInFormat(level_path, "standard", scratch);
-  DialectRun valve220 = RunInFormat(level_path, "valve220", scratch);
-  ASSERT_EQ(standard.run.exit_status, 0) << standard.run.output;
-  ASSERT_EQ(valve220.run.exit_status, 0) << valve220.run.output;
-  std::vector<std::string> standard_parts = TextureParts(standard.map);
-  std::vector<std::string> valve220_parts = TextureParts(valve220.map);
-  ASSERT_EQ(standard_parts.size(), std::size(kTextureCases));
-  ASSERT_EQ(valve220_parts.size(), std::size(kTextureCases));
   int not_held = 0;
-  for (size_t k = 0; k < std::size(kTextureCases); ++k) {
-    const TextureCase& test = kTextureCases[k];
-    EXPECT_EQ(standard_parts[k], test.standard) << test.name;
-    EXPECT_EQ(valve220_parts[k], test.valve220) << test.name;
-    not_held += !test.held;
+  for (const TextureCase& test : kTextureCases) not_held += !test.held;
+  for (const MapDialect* dialect : MapDialects()) {
+    SCOPED_TRACE(dialect->name);
+    DialectRun run = RunInFormat(level_path, dialect->name, scratch);
+    ASSERT_EQ(run.run.exit_status, 0) << run.run.output;
+    CheckMapAgainstLevel(level_path, run.map, *dialect, run.run.output);
+    if (!dialect->for_compilers) continue;
+    std::vector<std::string> parts = TextureParts(run.map);
+    ASSERT_EQ(parts.size(), std::size(kTextureCases));
+    for (size_t k = 0; k < std::size(kTextureCases); ++k) {
+      const char* expected = ExpectedTexturePart(kTextureCases[k], dialect->name);
+      ASSERT_NE(expected, nullptr) << "no texture parts written out for this dialect";
+      EXPECT_EQ(parts[k], expected) << kTextureCases[k].name;
+    }
+    if (FormOfDialect(dialect->name) == MapForm::kStandard) {
+      EXPECT_NE(run.run.output.find("\nWarning: the " + std::string(dialect->name) +
+                                    " format cannot hold the texture projection of " + std::to_string(not_held) +
+                                    " sides; --format valve220 can\n"),
+                std::string::npos)
+          << run.run.output;
+    } else {
+      EXPECT_EQ(run.run.output.find("Warning"), std::string::npos);
+    }
   }
-  EXPECT_NE(standard.run.output.find("\nWarning: the standard format cannot hold the texture projection of " +
-                                     std::to_string(not_held) + " sides; --format valve220 can\n"),
-            std::string::npos)
-      << standard.run.output;
-  EXPECT_EQ(valve220.run.output.find("Warning"), std::string::npos);
+}
 
-  CheckMapAgainstLevel(level_path, standard.map, MapDialect::kStandard, standard.run.output);
-  CheckMapAgainstLevel(level_path, valve220.map, MapDialect::kValve220, valve220.run.output);
-  DialectRun classic = RunInFormat(level_path, "classic", scratch);
-  CheckMapAgainstLevel(level_path, classic.map, MapDialect::kClassic, classic.run.output);
+// The map reader, which the tests hold every map against, reads each listed
+// dialect in a form of its own table, and the dialect's description says
+// what that form is: classic alone is not for compilers, and only valve220
+// holds every projection.
+TEST(KorvexDialects, TheMapReaderKnowsEveryListedDialect) {
+  for (const MapDialect* dialect : MapDialects()) {
+    SCOPED_TRACE(dialect->name);
+    MapForm form = MapForm::kClassic;
+    ASSERT_NO_THROW(form = FormOfDialect(dialect->name));
+    EXPECT_EQ(dialect->for_compilers, form != MapForm::kClassic);
+    EXPECT_EQ(dialect->holds_every_projection, form == MapForm::kValve220);
+  }
+  EXPECT_THROW(FormOfDialect("bogus"), std::invalid_argument);
 }
 
 // A world that was built from a valve220 map, a rotating door and a door
@@ -193,6 +219,7 @@ constexpr char kProgress[] =
     "model 1/2\rmodel 2/2\r";
 
 TEST(KorvexDialects, WholeMapsOfMovedBrushesOriginBrushesAndAnAreaPortal) {
+  // One case for every dialect written for compilers.
   struct FormatCase {
     const char* format;
     const char* expected_map;
@@ -238,15 +265,22 @@ TEST(KorvexDialects, WholeMapsOfMovedBrushesOriginBrushesAndAnAreaPortal) {
   ScratchDir scratch;
   std::string level_path = scratch.Path("level.bsp");
   WriteFileBytes(level_path, BuildLevelFile(MovedBrushesLevel()));
+  std::set<std::string> cased;
   for (const FormatCase& test : cases) {
     SCOPED_TRACE(test.format);
+    const MapDialect* dialect = MapDialectNamed(test.format);
+    ASSERT_NE(dialect, nullptr);
+    cased.insert(test.format);
     DialectRun run = RunInFormat(level_path, test.format, scratch);
     EXPECT_EQ(run.run.exit_status, 0);
     EXPECT_EQ(run.run.output, std::string(kKorvexBanner) + kProgress + test.expected_output);
     EXPECT_EQ(run.map, test.expected_map);
-    CheckMapAgainstLevel(level_path, run.map,
-                         std::string(test.format) == "standard" ? MapDialect::kStandard : MapDialect::kValve220,
-                         run.run.output);
+    CheckMapAgainstLevel(level_path, run.map, *dialect, run.run.output);
+  }
+  for (const MapDialect* dialect : MapDialects()) {
+    if (dialect->for_compilers) {
+      EXPECT_EQ(cased.count(dialect->name), 1u) << "no whole map for " << dialect->name;
+    }
   }
 }
 
@@ -277,22 +311,26 @@ TEST(KorvexDialects, BrokenPlanesAndProjectionsGiveFiniteNumbers) {
   ScratchDir scratch;
   std::string level_path = scratch.Path("level.bsp");
   WriteFileBytes(level_path, BuildLevelFile(level));
-  for (auto [format, dialect] : {std::pair{"standard", MapDialect::kStandard}, {"valve220", MapDialect::kValve220}}) {
-    SCOPED_TRACE(format);
-    DialectRun run = RunInFormat(level_path, format, scratch);
+  for (const MapDialect* dialect : MapDialects()) {
+    if (!dialect->for_compilers) continue;
+    SCOPED_TRACE(dialect->name);
+    MapForm form = FormOfDialect(dialect->name);
+    DialectRun run = RunInFormat(level_path, dialect->name, scratch);
     ASSERT_EQ(run.run.exit_status, 0) << run.run.output;
     EXPECT_EQ(run.map.find("inf"), std::string::npos);
     EXPECT_EQ(run.map.find("nan"), std::string::npos);
     std::vector<ReadEntity> map;
-    EXPECT_NO_THROW(map = ReadMap(run.map, dialect));
+    EXPECT_NO_THROW(map = ReadMap(run.map, form));
     ASSERT_EQ(map.size(), 2u);
     EXPECT_EQ(map[0].brushes.size(), 1u);
     EXPECT_EQ(map[1].brushes.size(), 2u);  // the brush and its origin brush
     // The three sides with unbounded rows, and the tiny floor projection on
     // the plane facing y, whose t row has nothing in that plane. Huge and
     // tiny rows of their own plane are held: their scales are finite.
-    if (dialect == MapDialect::kStandard) {
-      EXPECT_NE(run.run.output.find("cannot hold the texture projection of 4 sides"), std::string::npos)
+    if (form == MapForm::kStandard) {
+      EXPECT_NE(run.run.output.find("Warning: the " + std::string(dialect->name) +
+                                    " format cannot hold the texture projection of 4 sides"),
+                std::string::npos)
           << run.run.output;
     }
   }

@@ -86,8 +86,8 @@ TEST(KorvexProcessors, OneProcessorWritesWhatSeveralWrite) {
   WriteFileBytes(levels[1], BuildLevelFile(ManyBoxes()));
   for (const std::string& real : RealLevelPaths()) levels.push_back(real);
   for (const std::string& level : levels) {
-    for (const MapDialectName& dialect : kMapDialects) {
-      const char* format = dialect.name;
+    for (const MapDialect* dialect : MapDialects()) {
+      const char* format = dialect->name;
       SCOPED_TRACE(level + " " + format);
       KorvexResult several = RunKorvex(level, format, "");
       KorvexResult one = RunKorvex(level, format, kOnOneProcessor);
@@ -95,7 +95,7 @@ TEST(KorvexProcessors, OneProcessorWritesWhatSeveralWrite) {
       EXPECT_EQ(one.run.exit_status, 0) << one.run.output;
       EXPECT_EQ(several.run.output, one.run.output);
       EXPECT_TRUE(several.map == one.map) << "the maps differ";
-      if (!dialect.for_compilers) continue;
+      if (!dialect->for_compilers) continue;
       // The seal fillers are blocks of the same map, formatted by helpers too.
       KorvexResult several_sealed = RunKorvex(level, format, "", true);
       KorvexResult one_sealed = RunKorvex(level, format, kOnOneProcessor, true);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "korvex/dialects/map_dialect.h"
 #include "testing/brush_polytope.h"
 #include "testing/file_bytes.h"
 #include "testing/level_builder.h"
@@ -191,7 +192,7 @@ struct SealedMap {
 };
 
 SealedMap RunKorvex(const ScratchDir& scratch, const std::string& level_path, const std::string& format,
-                    bool seal, MapDialect dialect) {
+                    bool seal) {
   std::string map_path = scratch.Path(format + (seal ? "-sealed.map" : ".map"));
   std::vector<std::string> arguments = {"--format", format};
   if (seal) arguments.push_back("--seal");
@@ -200,7 +201,7 @@ SealedMap RunKorvex(const ScratchDir& scratch, const std::string& level_path, co
   SealedMap result{RunProgram(KorvexProgram(), arguments), "", {}, {}};
   EXPECT_EQ(result.run.exit_status, 0) << result.run.output;
   result.text = ReadTextModeFile(map_path);
-  std::vector<ReadEntity> map = ReadMap(result.text, dialect);
+  std::vector<ReadEntity> map = ReadMap(result.text, FormOfDialect(format));
   for (const ReadBrush& brush : map.at(0).brushes) {
     if (!IsFiller(brush)) {
       // The fillers come after every brush of the world's own.
@@ -265,21 +266,24 @@ void CheckFillers(const WorldTree& tree, const SealedMap& sealed) {
   EXPECT_EQ(open, 0);
 }
 
-struct Dialect {
-  const char* format;
-  MapDialect dialect;
-};
-constexpr Dialect kSealDialects[] = {{"standard", MapDialect::kStandard}, {"valve220", MapDialect::kValve220}};
+// The dialects --seal goes with, and those it does not.
+std::vector<std::string> DialectNames(bool for_compilers) {
+  std::vector<std::string> names;
+  for (const MapDialect* dialect : MapDialects()) {
+    if (dialect->for_compilers == for_compilers) names.push_back(dialect->name);
+  }
+  return names;
+}
 
 TEST(KorvexSeal, FillersCloseACrackThatTheTreeHoldsSolid) {
   ScratchDir scratch;
   TestLevel level = TwoBoxLevel(true);
   std::string level_path = scratch.Path("crack.bsp");
   WriteFileBytes(level_path, BuildLevelFile(level));
-  for (const Dialect& d : kSealDialects) {
-    SCOPED_TRACE(d.format);
-    SealedMap plain = RunKorvex(scratch, level_path, d.format, false, d.dialect);
-    SealedMap sealed = RunKorvex(scratch, level_path, d.format, true, d.dialect);
+  for (const std::string& format : DialectNames(true)) {
+    SCOPED_TRACE(format);
+    SealedMap plain = RunKorvex(scratch, level_path, format, false);
+    SealedMap sealed = RunKorvex(scratch, level_path, format, true);
     EXPECT_TRUE(plain.fillers.empty());
     ASSERT_FALSE(sealed.fillers.empty());
     EXPECT_EQ(sealed.brushes.size(), 2u);
@@ -298,9 +302,9 @@ TEST(KorvexSeal, SiblingCellsThatBothNeedAFillerShareOne) {
   TestLevel level = TwoBoxLevel(true, true);
   std::string level_path = scratch.Path("split.bsp");
   WriteFileBytes(level_path, BuildLevelFile(level));
-  for (const Dialect& d : kSealDialects) {
-    SCOPED_TRACE(d.format);
-    SealedMap sealed = RunKorvex(scratch, level_path, d.format, true, d.dialect);
+  for (const std::string& format : DialectNames(true)) {
+    SCOPED_TRACE(format);
+    SealedMap sealed = RunKorvex(scratch, level_path, format, true);
     ASSERT_EQ(sealed.fillers.size(), 1u);
     EXPECT_EQ(sealed.fillers[0].solid.planes.size(), 6u);
     for (const Point& p : CrackPoints()) EXPECT_TRUE(IsFilled(p, sealed));
@@ -314,10 +318,10 @@ TEST(KorvexSeal, ALevelWhoseBrushesFillItsSolidLeavesGetsNoFiller) {
   TestLevel level = TwoBoxLevel(false);
   std::string level_path = scratch.Path("whole.bsp");
   WriteFileBytes(level_path, BuildLevelFile(level));
-  for (const Dialect& d : kSealDialects) {
-    SCOPED_TRACE(d.format);
-    SealedMap plain = RunKorvex(scratch, level_path, d.format, false, d.dialect);
-    SealedMap sealed = RunKorvex(scratch, level_path, d.format, true, d.dialect);
+  for (const std::string& format : DialectNames(true)) {
+    SCOPED_TRACE(format);
+    SealedMap plain = RunKorvex(scratch, level_path, format, false);
+    SealedMap sealed = RunKorvex(scratch, level_path, format, true);
     EXPECT_TRUE(sealed.fillers.empty());
     EXPECT_EQ(sealed.text, plain.text);
     EXPECT_EQ(sealed.run.output, plain.run.output);
@@ -328,8 +332,13 @@ TEST(KorvexSeal, ClassicCannotSeal) {
   ScratchDir scratch;
   std::string level_path = scratch.Path("crack.bsp");
   WriteFileBytes(level_path, BuildLevelFile(TwoBoxLevel(true)));
-  for (std::vector<std::string> arguments : {std::vector<std::string>{"--seal", level_path, scratch.Path("a.map")},
-                                             {"--format", "classic", "--seal", level_path, scratch.Path("a.map")}}) {
+  std::vector<std::vector<std::string>> command_lines = {{"--seal", level_path, scratch.Path("a.map")}};
+  for (const std::string& name : DialectNames(false)) {
+    command_lines.push_back({"--format", name, "--seal", level_path, scratch.Path("a.map")});
+  }
+  ASSERT_GT(command_lines.size(), 1u);
+  for (const std::vector<std::string>& arguments : command_lines) {
+    SCOPED_TRACE(arguments[1]);
     ProgramRun run = RunProgram(KorvexProgram(), arguments);
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_NE(run.output.find("korvex: --seal needs --format standard or --format valve220\n"), std::string::npos)
@@ -348,7 +357,7 @@ TEST(KorvexSeal, RealLevelsAreFilledWhereTheirTreesAreSolid) {
   ScratchDir scratch;
   for (const std::string& level_path : level_paths) {
     SCOPED_TRACE(level_path);
-    SealedMap sealed = RunKorvex(scratch, level_path, "valve220", true, MapDialect::kValve220);
+    SealedMap sealed = RunKorvex(scratch, level_path, "valve220", true);
     CheckFillers(TreeOf(ReadFileBytes(level_path)), sealed);
     std::printf("%s: %zu fillers beside %zu world brushes\n", level_path.c_str(), sealed.fillers.size(),
                 sealed.brushes.size());

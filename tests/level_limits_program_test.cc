@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "korvex/dialects/map_dialect.h"
 #include "level/level_records.h"
 #include "level/level_tables.h"
 #include "testing/expected_output.h"
@@ -51,9 +52,12 @@ LevelRun RunOn(const std::string& program, std::vector<std::string> options, con
 // korvex never reads the visibility lump: the map and everything printed are
 // what the same level with a small one gives, in every format.
 TEST(LevelLimits, KorvexDecompilesALevelWithAVisibilityLumpPastItsTable) {
-  const std::vector<std::string> formats[] = {{}, {"--format", "standard"}, {"--format", "valve220"}};
+  std::vector<std::vector<std::string>> formats = {{}};
+  for (const MapDialect* dialect : MapDialects()) {
+    if (dialect != &DefaultMapDialect()) formats.push_back({"--format", dialect->name});
+  }
   for (const std::vector<std::string>& format : formats) {
-    SCOPED_TRACE(format.empty() ? "classic" : format[1]);
+    SCOPED_TRACE(format.empty() ? DefaultMapDialect().name : format[1]);
     LevelRun small = RunOn(KorvexProgram(), format, SampleLevel());
     LevelRun large = RunOn(KorvexProgram(), format, WithLargeVisibility(SampleLevel()));
     ASSERT_EQ(small.run.exit_status, 0) << small.run.output;

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "common/process_state.h"
-#include "entities/entity_table.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
 #include "testing/brush_ownership.h"
 #include "testing/brush_polytope.h"
-#include "testing/captured_output.h"
+#include "testing/entity_text.h"
 #include "testing/file_bytes.h"
+#include "testing/level_builder.h"
 
 namespace {
 
@@ -43,33 +43,37 @@ struct ExpectedEntity {
   std::vector<ExpectedBrush> brushes;
 };
 
-// What each entity block must hold, by the writing rules, from the loaded
-// tables and the owners that the test's own walk of the level file found.
-std::vector<ExpectedEntity> ExpectedEntities(MapDialect dialect, const std::vector<int32_t>& owner) {
+constexpr int kEntitiesLump = 0;
+
+// What each entity block must hold, by the writing rules, from the level's
+// entity text as the tests' own reader reads it, the loaded brush records and
+// the owners that the test's own walk of the level file found.
+std::vector<ExpectedEntity> ExpectedEntities(MapForm form, const std::vector<TextEntity>& entities,
+                                             const std::vector<int32_t>& owner) {
   std::vector<ExpectedEntity> expected;
   std::vector<int32_t> portal_brushes;
   // A model's brushes go to the first entity that names it; the world names 0.
   std::vector<bool> claimed(static_cast<size_t>(std::max(num_models, 1)), false);
   size_t portals_used = 0;
-  for (int32_t e = 0; e < num_entities; ++e) {
-    const Entity& entity = entity_table[e];
+  for (size_t e = 0; e < entities.size(); ++e) {
+    const TextEntity& entity = entities[e];
     ExpectedEntity result;
-    const char* model = GetEntityValue(entity, "model");
-    const char* classname = GetEntityValue(entity, "classname");
-    bool star = e != 0 && model[0] == '*';
-    int32_t m = e == 0 ? 0 : star ? static_cast<int32_t>(std::strtol(model + 1, nullptr, 10)) : -1;
-    if (star && GetEntityValue(entity, "origin")[0] != '\0') {
-      std::sscanf(GetEntityValue(entity, "origin"), "%f %f %f", &result.origin.x, &result.origin.y,
-                  &result.origin.z);
+    std::string model = entity.Value("model");
+    std::string classname = entity.Value("classname");
+    bool star = e != 0 && model.rfind('*', 0) == 0;
+    int32_t m = e == 0 ? 0 : star ? static_cast<int32_t>(std::strtol(model.c_str() + 1, nullptr, 10)) : -1;
+    if (star && !entity.Value("origin").empty()) {
+      std::sscanf(entity.Value("origin").c_str(), "%f %f %f", &result.origin.x, &result.origin.y, &result.origin.z);
     }
-    bool area_portal = e != 0 && std::strcmp(classname, "func_areaportal") == 0;
-    bool world_version = e == 0 && dialect != MapDialect::kClassic;
-    if (world_version && dialect == MapDialect::kValve220) result.pairs.emplace_back("mapversion", "220");
-    for (const EntityPair* pair = entity.pairs; pair != nullptr; pair = pair->next_pair) {
-      std::string key = pair->key_text;
+    bool area_portal = e != 0 && classname == "func_areaportal";
+    bool world_version = e == 0 && form != MapForm::kClassic;
+    if (world_version && form == MapForm::kValve220) result.pairs.emplace_back("mapversion", "220");
+    // The map gives an entity's pairs in the reverse of the text's order.
+    for (auto pair = entity.pairs.rbegin(); pair != entity.pairs.rend(); ++pair) {
+      const std::string& key = pair->first;
       bool dropped = (m != -1 && (key == "model" || key == "origin")) || (area_portal && key == "style") ||
                      (world_version && key == "mapversion");
-      if (!dropped) result.pairs.emplace_back(key, pair->value_text);
+      if (!dropped) result.pairs.push_back(*pair);
     }
     bool claimable = m == 0 || (m > 0 && m < num_models);
     bool later_claim = claimable && claimed[static_cast<size_t>(m)];
@@ -88,17 +92,21 @@ std::vector<ExpectedEntity> ExpectedEntities(MapDialect dialect, const std::vect
       int32_t b = portal_brushes[portals_used - 1];
       result.brushes.push_back({b, brushes[b].contents & ~kPortalBit});
     }
-    if (star && std::strstr(classname, "rotating") != nullptr) result.brushes.push_back({kOriginBrush, kOriginContents});
+    if (star && classname.find("rotating") != std::string::npos) result.brushes.push_back({kOriginBrush, kOriginContents});
     expected.push_back(result);
   }
   return expected;
 }
 
-// The count in korvex's last warning, 0 without one.
-long WarnedSides(const std::string& output) {
-  const char kWarning[] = "Warning: the standard format cannot hold the texture projection of ";
+// The count in korvex's warning of the sides a dialect could not hold, 0
+// without one; a warning must name the dialect the map was written in.
+long WarnedSides(const std::string& output, const std::string& dialect_name) {
+  const char kWarning[] = " format cannot hold the texture projection of ";
   size_t at = output.find(kWarning);
   if (at == std::string::npos) return 0;
+  std::string named = "Warning: the " + dialect_name;
+  EXPECT_TRUE(at >= named.size() && output.compare(at - named.size(), named.size(), named) == 0)
+      << output.substr(at >= 40 ? at - 40 : 0, 40 + sizeof kWarning);
   return std::strtol(output.c_str() + at + sizeof kWarning - 1, nullptr, 10);
 }
 
@@ -109,7 +117,7 @@ bool HasDirection(const Vec3& row) {
 
 class SideChecker {
  public:
-  SideChecker(MapDialect dialect, DialectCheckTotals& totals) : dialect_(dialect), totals_(totals) {}
+  SideChecker(MapForm form, DialectCheckTotals& totals) : form_(form), totals_(totals) {}
 
   void Check(const ReadSide& side, const LevelPlane& plane, const Vec3& origin, const LevelTexInfo* projection,
              int32_t contents) {
@@ -123,14 +131,14 @@ class SideChecker {
     int32_t flags = origin_brush ? 0 : projection->surface_flags;
     int32_t value = origin_brush ? 0 : projection->surface_value;
     // Classic writes the generated origin brush in the short form.
-    bool long_form = origin_brush ? dialect_ != MapDialect::kClassic : contents != 1 || flags != 0 || value != 0;
+    bool long_form = origin_brush ? form_ != MapForm::kClassic : contents != 1 || flags != 0 || value != 0;
     EXPECT_EQ(side.long_form, long_form) << name;
     if (side.long_form && long_form) {
       EXPECT_EQ(side.contents, contents);
       EXPECT_EQ(side.flags, flags);
       EXPECT_EQ(side.value, value);
     }
-    if (dialect_ == MapDialect::kClassic) return;
+    if (form_ == MapForm::kClassic) return;
     // The origin brush's texture fields are written for the map's own
     // coordinates; only the level's projections move with the brush.
     CheckProjection(side, plane, origin_brush ? Vec3{0, 0, 0} : origin, projection);
@@ -145,14 +153,14 @@ class SideChecker {
     // checked in the exact dialects alone.
     long double n[3] = {plane.normal.x, plane.normal.y, plane.normal.z};
     long double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (dialect_ == MapDialect::kClassic && std::fabs(length - 1) > 1e-6) return;
+    if (form_ == MapForm::kClassic && std::fabs(length - 1) > 1e-6) return;
     if (length == 0) return;  // no plane at all: nothing for the points to lie on
     long double moved = plane.distance;
     for (int i = 0; i < 3; ++i) {
       n[i] /= length;
       moved += static_cast<long double>(origin[i]) * n[i];
     }
-    bool exact = dialect_ != MapDialect::kClassic;
+    bool exact = form_ != MapForm::kClassic;
     double normal_tolerance = exact ? 1e-9 : 0.02;
     double distance_tolerance = exact ? 1e-6 : 0.02;
     for (int i = 0; i < 3; ++i) {
@@ -177,7 +185,7 @@ class SideChecker {
     double bases[2][3];
     double unit_normal[3] = {plane.normal.x, plane.normal.y, plane.normal.z};
     BaseAxesForNormal(unit_normal, bases[0], bases[1]);
-    bool standard = dialect_ == MapDialect::kStandard;
+    bool standard = form_ == MapForm::kStandard;
     double row_worst = 0;
     double offset_worst = 0;
     // A row without a direction, or an offset that is no number, has no
@@ -228,7 +236,7 @@ class SideChecker {
     return std::fabs(degrees - std::round(degrees)) <= 0.001;
   }
 
-  MapDialect dialect_;
+  MapForm form_;
   DialectCheckTotals& totals_;
 };
 
@@ -418,29 +426,37 @@ void CheckCleanBrush(const ReadBrush& written, const LevelBrush& record, const V
 }  // namespace
 
 DialectCheckTotals CheckMapAgainstLevel(const std::string& level_path, const std::string& map_text,
-                                        MapDialect dialect, const std::string& korvex_output) {
+                                        const MapDialect& dialect, const std::string& korvex_output) {
   DialectCheckTotals totals;
+  MapForm form = FormOfDialect(dialect.name);
   std::vector<ReadEntity> map;
   try {
-    map = ReadMap(map_text, dialect);
+    map = ReadMap(map_text, form);
   } catch (const std::runtime_error& error) {
     ADD_FAILURE() << "the map does not read: " << error.what();
     return totals;
   }
   ResetProcessState();
   LoadBSPFile(level_path.c_str(), AfterLastLump::kSkip);
-  StdoutOf([] { ParseEntityLump(); });
   std::vector<uint8_t> level_file = ReadFileBytes(level_path);
+  std::vector<uint8_t> entity_bytes = LumpOf(level_file, kEntitiesLump);
+  std::vector<TextEntity> entities;
+  try {
+    entities = ReadEntityText(std::string(entity_bytes.begin(), entity_bytes.end()));
+  } catch (const std::runtime_error& error) {
+    ADD_FAILURE() << "the level's entity text does not read: " << error.what();
+    return totals;
+  }
   LevelFileOwnership ownership = OwnershipOfLevelFile(level_file);
   EXPECT_EQ(ownership.faults, std::vector<std::string>{});
   EXPECT_EQ(BrushesOutsideTheirModel(level_file, ownership, kBoundsTolerance), std::vector<std::string>{});
   EXPECT_EQ(ownership.owner.size(), static_cast<size_t>(num_brushes));
   ownership.owner.resize(static_cast<size_t>(num_brushes), 0);
-  std::vector<ExpectedEntity> expected = ExpectedEntities(dialect, ownership.owner);
+  std::vector<ExpectedEntity> expected = ExpectedEntities(form, entities, ownership.owner);
 
   const LevelPlane cube[6] = {{{1, 0, 0}, 16, 0},  {{-1, 0, 0}, 16, 0}, {{0, 1, 0}, 16, 0},
                               {{0, -1, 0}, 16, 0}, {{0, 0, 1}, 16, 0},  {{0, 0, -1}, 16, 0}};
-  SideChecker checker(dialect, totals);
+  SideChecker checker(form, totals);
   LevelFaces level_faces;
   EXPECT_EQ(map.size(), expected.size());
   for (size_t e = 0; e < std::min(map.size(), expected.size()); ++e) {
@@ -463,7 +479,7 @@ DialectCheckTotals CheckMapAgainstLevel(const std::string& level_path, const std
       totals.level_sides += static_cast<long>(side_count);
       // Classic writes every stored side; the others may leave some out.
       std::vector<int32_t> level_side_of;
-      if (!IsForCompilers(dialect)) {
+      if (form == MapForm::kClassic) {
         EXPECT_EQ(written.sides.size(), side_count);
         for (size_t s = 0; s < std::min(written.sides.size(), side_count); ++s) {
           level_side_of.push_back(record.first_side + static_cast<int32_t>(s));
@@ -477,11 +493,11 @@ DialectCheckTotals CheckMapAgainstLevel(const std::string& level_path, const std
         const LevelTexInfo& projection = texinfo[side.texinfo == -1 ? 0 : side.texinfo];
         checker.Check(written.sides[s], planes[side.plane_index], expected[e].origin, &projection, brush.contents);
       }
-      if (IsForCompilers(dialect) && level_side_of.size() == written.sides.size()) {
+      if (form != MapForm::kClassic && level_side_of.size() == written.sides.size()) {
         CheckCleanBrush(written, record, expected[e].origin, level_side_of, level_faces, totals);
       }
     }
   }
-  EXPECT_EQ(WarnedSides(korvex_output), dialect == MapDialect::kStandard ? totals.not_held : 0);
+  EXPECT_EQ(WarnedSides(korvex_output, dialect.name), form == MapForm::kStandard ? totals.not_held : 0);
   return totals;
 }

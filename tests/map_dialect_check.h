@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "korvex/dialects/map_dialect.h"
 #include "tests/map_reader.h"
 
 struct DialectCheckTotals {
@@ -26,8 +27,9 @@ struct DialectCheckTotals {
 };
 
 // Loads the level at level_path into the level tables, reads map_text in
-// dialect and adds a test failure for every difference. korvex_output is
-// what the run printed; its warning must count exactly the sides that the
-// standard dialect did not hold.
+// the form of dialect and adds a test failure for every difference. The
+// entities' pairs are held against the level's entity text, read by the
+// tests' own reader. korvex_output is what the run printed; its warning must
+// count exactly the sides that a dialect of the standard form did not hold.
 DialectCheckTotals CheckMapAgainstLevel(const std::string& level_path, const std::string& map_text,
-                                        MapDialect dialect, const std::string& korvex_output);
+                                        const MapDialect& dialect, const std::string& korvex_output);

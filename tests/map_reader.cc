@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -45,7 +46,7 @@ std::vector<Token> Tokenize(const std::string& text) {
 
 class Reader {
  public:
-  Reader(const std::string& text, MapDialect dialect) : tokens_(Tokenize(text)), dialect_(dialect) {}
+  Reader(const std::string& text, MapForm form) : tokens_(Tokenize(text)), form_(form) {}
 
   std::vector<ReadEntity> Entities() {
     std::vector<ReadEntity> entities;
@@ -76,7 +77,7 @@ class Reader {
     if (!PeekIs(text)) Fail(std::string("expected ") + text);
     ++next_;
   }
-  bool Exact() const { return dialect_ != MapDialect::kClassic; }
+  bool Exact() const { return form_ != MapForm::kClassic; }
 
   // strtod over the whole token; the dialects compilers read must hold no
   // infinity or NaN.
@@ -149,7 +150,7 @@ class Reader {
     PlaneFromPoints(side);
     if (Peek().quoted) Fail("expected a texture name");
     side.texture = Take().text;
-    if (dialect_ == MapDialect::kValve220) {
+    if (form_ == MapForm::kValve220) {
       ValveFields(side);
     } else {
       StandardFields(side);
@@ -183,7 +184,7 @@ class Reader {
   // components by the rotation (exact for the quarter turns), each divided
   // by its scale.
   void StandardFields(ReadSide& side) {
-    bool integers = dialect_ == MapDialect::kStandard;
+    bool integers = form_ == MapForm::kStandard;
     side.offsets[0] = integers ? Integer() : Number();
     side.offsets[1] = integers ? Integer() : Number();
     double rotation = integers ? Integer() : Number();
@@ -232,12 +233,23 @@ class Reader {
 
   std::vector<Token> tokens_;
   size_t next_ = 0;
-  MapDialect dialect_;
+  MapForm form_;
 };
 
 }  // namespace
 
-std::vector<ReadEntity> ReadMap(const std::string& text, MapDialect dialect) { return Reader(text, dialect).Entities(); }
+MapForm FormOfDialect(const std::string& name) {
+  static const std::map<std::string, MapForm> kForms = {
+      {"classic", MapForm::kClassic},
+      {"standard", MapForm::kStandard},
+      {"valve220", MapForm::kValve220},
+  };
+  auto found = kForms.find(name);
+  if (found == kForms.end()) throw std::invalid_argument("the map reader knows no dialect \"" + name + "\"");
+  return found->second;
+}
+
+std::vector<ReadEntity> ReadMap(const std::string& text, MapForm form) { return Reader(text, form).Entities(); }
 
 void BaseAxesForNormal(const double normal[3], double s_base[3], double t_base[3]) {
   static const double kTable[6][3][3] = {

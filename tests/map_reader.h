@@ -1,5 +1,5 @@
 // Reads map source the way the compilers of this level family do, in each of
-// the three dialects korvex writes: a whitespace tokenizer, the plane of
+// the three forms korvex writes: a whitespace tokenizer, the plane of
 // each side rebuilt from its three points, and the projection rows that the
 // side's texture fields stand for. Tests compare what it rebuilds with the
 // level a map came from.
@@ -9,8 +9,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "korvex/dialects/map_dialect.h"
 
 struct ReadSide {
   double points[3][3];
@@ -38,10 +36,20 @@ struct ReadEntity {
   std::vector<ReadBrush> brushes;
 };
 
+// The three forms of map source the reader knows: classic's glued
+// parentheses and designer fields, standard's exact points and whole-number
+// fields, valve220's exact points and projection rows.
+enum class MapForm { kClassic, kStandard, kValve220 };
+
+// The form korvex writes a dialect in, by the dialect's name, from this
+// reader's own table; a name the table does not hold throws
+// std::invalid_argument, so that a new dialect cannot pass unread.
+MapForm FormOfDialect(const std::string& name);
+
 // Throws std::runtime_error naming the token and its line when the text is
-// not map source of dialect: in standard and valve220 a parenthesis glued to
+// not map source of form: in standard and valve220 a parenthesis glued to
 // a number, and any number that is not finite, are errors too.
-std::vector<ReadEntity> ReadMap(const std::string& text, MapDialect dialect);
+std::vector<ReadEntity> ReadMap(const std::string& text, MapForm form);
 
 // The base axes that the standard projection starts from for a face normal:
 // the entry of the six-entry table the normal leans to most, the earlier on

@@ -4,6 +4,7 @@
 // of an earlier run as it was, with no partial file beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -35,7 +36,7 @@ using Phases = std::function<void(const std::string& input, const std::string& o
 
 // Each program's run counts its own phases, one count per row of its phase
 // table, through its after-phase hook.
-Phases KorvexPhases(MapDialect dialect) {
+Phases KorvexPhases(const MapDialect& dialect) {
   return [dialect](const std::string& input, const std::string& output, std::vector<int64_t>& counts_after) {
     KorvexOptions options;
     options.input = input;
@@ -127,12 +128,18 @@ const std::regex kOutOfMemoryTail(
 TEST(OutOfMemory, EveryAllocationOfARunRefusedInTurnStopsCleanly) {
   std::vector<ProgramCase> programs;
   std::vector<std::string> names;
-  names.reserve(kMapDialects.size());
-  for (const MapDialectName& dialect : kMapDialects) {
-    names.push_back(std::string("korvex ") + dialect.name);
-    programs.push_back({names.back().c_str(), KorvexPhases(dialect.dialect), KorvexPhaseNameAt, "sample.map"});
+  names.reserve(MapDialects().size());
+  for (const MapDialect* dialect : MapDialects()) {
+    names.push_back(std::string("korvex ") + dialect->name);
+    programs.push_back({names.back().c_str(), KorvexPhases(*dialect), KorvexPhaseNameAt, "sample.map"});
   }
   programs.push_back({"pellix", PellixPhases, PellixPhaseNameAt, "protected.bsp"});
+  // A row of the tables for a program that does not run would be skipped.
+  auto runs = [&programs](const std::string& name) {
+    return std::any_of(programs.begin(), programs.end(), [&](const ProgramCase& p) { return name == p.program; });
+  };
+  for (const RefusalCase& refusal : kRefusals) EXPECT_TRUE(runs(refusal.program)) << refusal.program;
+  for (const SilentPhase& silent : kSilentPhases) EXPECT_TRUE(runs(silent.program)) << silent.program;
   ScratchDir scratch;
   std::string input = scratch.Path("sample.bsp");
   // Bytes after the last lump are the one thing the loader allocates for.

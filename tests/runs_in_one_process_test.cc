@@ -63,10 +63,10 @@ bool Has(const RunCase& run, const std::string& word) {
 MapDialect DialectOf(const RunCase& run) {
   for (size_t i = 0; i + 1 < run.options.size(); ++i) {
     if (run.options[i] != "--format") continue;
-    if (run.options[i + 1] == "standard") return MapDialect::kStandard;
-    if (run.options[i + 1] == "valve220") return MapDialect::kValve220;
+    const MapDialect* named = MapDialectNamed(run.options[i + 1]);
+    if (named != nullptr) return *named;
   }
-  return MapDialect::kClassic;
+  return DefaultMapDialect();
 }
 
 // korvex writes a map, through a text-mode stream; pellix writes a level.

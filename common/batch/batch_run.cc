@@ -10,7 +10,7 @@
 #include "common/batch/batch_figures.h"
 #include "common/batch/batch_platform.h"
 #include "common/batch/level_report.h"
-#include "common/batch/processor_share.h"
+#include "common/helper_threads.h"
 #include "common/fatal_error.h"
 #include "common/native_path.h"
 
@@ -100,7 +100,7 @@ class Batch {
     int jobs = settings_.jobs > 0 ? settings_.jobs : processors;
     at_once_ = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(jobs), to_run));
     int share = std::max(1, processors / static_cast<int>(at_once_));
-    batch_platform::SetInheritedVariable(kProcessorShareVariable, std::to_string(share));
+    batch_platform::SetInheritedVariable(kProcessorsVariable, std::to_string(share));
   }
 
   std::vector<std::string> ArgumentsFor(const BatchLevel& level) const {

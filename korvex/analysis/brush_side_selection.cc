@@ -5,15 +5,12 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
-#include "common/fatal_error.h"
-#include "common/floating_point_mode.h"
+#include "common/helper_threads.h"
 #include "geometry/convex_polytope.h"
-#include "korvex/writing/brush_block_pipeline.h"
+#include "geometry/plane_rules.h"
 #include "level/level_access.h"
 #include "level/level_tables.h"
 
@@ -104,16 +101,6 @@ bool IsDrawn(const FaceIndex& index, const LevelPlane& plane, const std::vector<
     if (on_side) return true;
   }
   return false;
-}
-
-// A plane whose normal is not of unit length (to float precision) or whose
-// distance is no finite number is broken: the brush it bounds is written as
-// stored.
-bool IsUnitPlane(const LevelPlane& plane) {
-  SolidReal x = plane.normal.x;
-  SolidReal y = plane.normal.y;
-  SolidReal z = plane.normal.z;
-  return std::fabs(std::sqrt(x * x + y * y + z * z) - 1) < 1e-3L && std::isfinite(plane.distance);
 }
 
 bool AreNearTwins(const LevelPlane& a, const LevelPlane& b) {
@@ -243,7 +230,7 @@ std::vector<size_t> SidesLeftOutOf(const LevelBrush& brush, const FaceIndex& ind
     // brush would leave it out of the other.
     if (claims[static_cast<size_t>(s)] > 1) return left_out;
     const LevelPlane& plane = PlaneAt(BrushSideAt(s, kCaller).plane_index, kCaller);
-    if (!IsUnitPlane(plane)) return left_out;
+    if (!IsUnitPlane(plane.normal, plane.distance)) return left_out;
     sides.position.push_back(sides.sides.size());
     sides.sides.push_back(s);
     sides.planes.push_back(SolidPlaneOf(plane.normal, plane.distance));
@@ -272,37 +259,12 @@ void SelectRange(int32_t first, int32_t end, const FaceIndex& index, const std::
 }
 
 // Brushes are independent of each other, so on a large level other
-// processors take ranges of them, at the writer's floating-point settings.
-// A range whose helper could not start or failed (a helper prints nothing and
-// stops nothing) is redone here, where the same failure stops the run as it
-// would on one processor.
+// processors take ranges of them (common/helper_threads.h).
 void SelectEveryBrush(const FaceIndex& index, const std::vector<uint8_t>& claims, SidesLeftOut& result) {
-  int32_t helpers = BrushBlockPipeline::WorthIt(num_brushes, num_brush_sides) ? BrushBlockPipeline::HelpersToUse() : 0;
-  int32_t ranges = helpers + 1;
-  auto range_start = [&](int32_t r) { return static_cast<int32_t>(int64_t{num_brushes} * r / ranges); };
-  std::vector<uint8_t> done(static_cast<size_t>(ranges), 0);
-  std::vector<std::thread> threads;
-  FloatingPointMode mode = FloatingPointMode::OfThisThread();
-  for (int32_t r = 1; r < ranges; ++r) {
-    try {
-      threads.emplace_back([&, r] {
-        DeferFatalErrors deferred;
-        mode.Apply();
-        try {
-          SelectRange(range_start(r), range_start(r + 1), index, claims, result);
-          done[static_cast<size_t>(r)] = 1;
-        } catch (...) {
-        }
-      });
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  SelectRange(range_start(0), range_start(1), index, claims, result);
-  for (std::thread& thread : threads) thread.join();
-  for (int32_t r = 1; r < ranges; ++r) {
-    if (!done[static_cast<size_t>(r)]) SelectRange(range_start(r), range_start(r + 1), index, claims, result);
-  }
+  int32_t helpers = HelpersPayFor(num_brushes, num_brush_sides) ? HelpersToUse() : 0;
+  RunOverRanges(num_brushes, helpers, [&](int64_t first, int64_t end) {
+    SelectRange(static_cast<int32_t>(first), static_cast<int32_t>(end), index, claims, result);
+  });
 }
 
 }  // namespace

@@ -11,14 +11,15 @@
 
 #include <vector>
 
+// Which planes are broken, when a side has no area on its brush
+// (kNoAreaWidth) and the fewest sides a brush keeps (kFewestSides) are the
+// rules of geometry/plane_rules.h, which the seal fillers follow too.
+#include "geometry/plane_rules.h"
+
 // Two sides are near-twins when every component of their stored normals is
 // within kTwinNormal and their distances within kTwinDistance.
 inline constexpr double kTwinNormal = 1e-4;
 inline constexpr double kTwinDistance = 0.01;
-// A side whose polygon on its brush is narrower than this across its
-// longest extent (area over diameter) has no area: it touches the brush
-// along an edge or at a corner, or not at all.
-inline constexpr double kNoAreaWidth = 0.001;
 // How far a brush may grow when a side is left out: every corner of the
 // brush without the side lies within this distance of the brush with it.
 inline constexpr double kAllowedGrowth = 0.01;
@@ -26,8 +27,6 @@ inline constexpr double kAllowedGrowth = 0.01;
 // and each of its corners lies within this distance behind every other
 // plane of the side's brush.
 inline constexpr double kDrawnReach = 0.1;
-// A brush keeps at least this many sides.
-inline constexpr int32_t kFewestSides = 4;
 // A brush with more sides than this keeps them all: the pass costs the cube
 // of a brush's side count, and compilers make brushes of some 50 sides at
 // most. A brush is asked whether a side can go at most four times per side

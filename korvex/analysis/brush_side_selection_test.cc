@@ -4,10 +4,17 @@
 
 #include <cmath>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "common/process_state.h"
+#include "korvex/dialects/map_dialect.h"
+#include "korvex/korvex_run.h"
+#include "testing/captured_output.h"
+#include "testing/file_bytes.h"
 #include "testing/level_builder.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 
@@ -142,6 +149,30 @@ std::vector<int> LeftOut(const BrushSideSelection& selection, int32_t side_count
   return left_out;
 }
 
+// The side lines of the map a korvex run in this process writes of level in
+// dialect, with level's brushes as the world's.
+size_t SideLinesWritten(const TestLevel& level, const MapDialect& dialect) {
+  TestLevel world = level;
+  world.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
+  std::vector<uint16_t> every_brush;
+  for (size_t b = 0; b < world.brushes.size(); ++b) every_brush.push_back(static_cast<uint16_t>(b));
+  world.AddModel(every_brush);
+  ScratchDir scratch;
+  KorvexOptions options;
+  options.input = scratch.Path("level.bsp");
+  options.output = scratch.Path("level.map");
+  options.dialect = dialect;
+  WriteFileBytes(options.input, BuildLevelFile(world));
+  ResetProcessState();
+  StdoutOf([&] { DecompileLevel(options); });
+  std::istringstream map(ReadFileText(options.output));
+  size_t lines = 0;
+  for (std::string line; std::getline(map, line);) {
+    if (!line.empty() && line[0] == '(') ++lines;
+  }
+  return lines;
+}
+
 TEST(BrushSideSelectionTest, LeavesOutOnlyWhatTheRuleLetsGo) {
   for (const SelectionCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -155,8 +186,12 @@ TEST(BrushSideSelectionTest, LeavesOutOnlyWhatTheRuleLetsGo) {
     BrushSideSelection selection = SelectBrushSides();
     EXPECT_EQ(LeftOut(selection, static_cast<int32_t>(sides.size())), c.left_out);
     EXPECT_EQ(selection.LeftOutCount(), static_cast<int32_t>(c.left_out.size()));
-    // What a dialect that keeps every side holds.
-    EXPECT_EQ(LeftOut(BrushSideSelection{}, static_cast<int32_t>(sides.size())), std::vector<int>{});
+    // The map holds every side in a dialect that keeps them all, and the
+    // others leave out what the selection does.
+    for (const MapDialect* dialect : MapDialects()) {
+      size_t kept = dialect->for_compilers ? sides.size() - c.left_out.size() : sides.size();
+      EXPECT_EQ(SideLinesWritten(level, *dialect), kept) << dialect->name;
+    }
   }
 }
 

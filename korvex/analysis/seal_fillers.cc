@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geometry/convex_polytope.h"
+#include "geometry/plane_rules.h"
 #include "level/level_access.h"
 #include "level/level_tables.h"
 
@@ -15,7 +16,7 @@ struct Cell {
   std::vector<LevelPlane> sources;
   std::vector<SolidPlane> planes;
   std::vector<SolidPolygon> polygons;
-  bool Empty() const { return planes.size() < 4; }
+  bool Empty() const { return planes.size() < static_cast<size_t>(kFewestSides); }
 };
 
 Cell BoundsCell(const Vec3& mins, const Vec3& maxs) {
@@ -58,26 +59,21 @@ Cell SplitCell(const Cell& cell, const LevelPlane& source) {
 FillerBrush FillerOf(const Cell& cell) {
   FillerBrush filler;
   for (size_t i = 0; i < cell.planes.size(); ++i) {
-    if (PolygonWidth(cell.polygons[i]) >= 0.001) filler.planes.push_back(cell.sources[i]);
+    if (PolygonWidth(cell.polygons[i]) >= kNoAreaWidth) filler.planes.push_back(cell.sources[i]);
   }
   return filler;
 }
 
 void AddFiller(const Cell& cell, std::vector<FillerBrush>& fillers) {
   FillerBrush filler = FillerOf(cell);
-  if (filler.planes.size() >= 4) fillers.push_back(std::move(filler));
-}
-
-bool IsUnit(const LevelPlane& plane) {
-  double x = plane.normal.x, y = plane.normal.y, z = plane.normal.z;
-  return std::fabs(std::sqrt(x * x + y * y + z * z) - 1) < 1e-3 && std::isfinite(plane.distance);
+  if (filler.planes.size() >= static_cast<size_t>(kFewestSides)) fillers.push_back(std::move(filler));
 }
 
 bool BrushCovers(const LevelBrush& brush, const Cell& cell) {
   if (!(brush.contents & kSolidContents) || brush.side_count <= 0) return false;
   for (int32_t s = brush.first_side; s < brush.first_side + brush.side_count; ++s) {
     const LevelPlane& level_plane = PlaneAt(BrushSideAt(s, "PlanSealFillers").plane_index, "PlanSealFillers");
-    if (!IsUnit(level_plane)) return false;
+    if (!IsUnitPlane(level_plane.normal, level_plane.distance)) return false;
     SolidPlane plane = SolidPlaneOf(level_plane.normal, level_plane.distance);
     for (const SolidPolygon& polygon : cell.polygons) {
       for (const SolidPoint& corner : polygon) {
@@ -124,7 +120,7 @@ Need FillSubtree(int32_t reference, const Cell& cell, int depth, std::vector<Fil
   const LevelNode& node = nodes[static_cast<size_t>(reference)];
   if (!IsLoadedIndex(node.plane_index, num_planes, planes.size())) return Need::kDone;
   const LevelPlane& plane = planes[static_cast<size_t>(node.plane_index)];
-  if (!IsUnit(plane)) return Need::kDone;
+  if (!IsUnitPlane(plane.normal, plane.distance)) return Need::kDone;
   // Child 0 lies in front of the node's plane, child 1 behind it.
   Cell front = SplitCell(cell, Flipped(plane));
   Cell back = SplitCell(cell, plane);

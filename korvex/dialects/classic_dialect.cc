@@ -76,6 +76,12 @@ class ClassicDialect final : public DialectWriter {
   SideFieldsCache* fields_cache_ = nullptr;
 };
 
+std::unique_ptr<DialectWriter> MakeClassicWriter() { return std::make_unique<ClassicDialect>(); }
+
 }  // namespace
 
-std::unique_ptr<DialectWriter> MakeClassicDialect() { return std::make_unique<ClassicDialect>(); }
+// The default: every stored side, with the texture fields the historic rules
+// recover, which are not what a compiler rebuilds the stored rows from.
+extern const MapDialect kClassicDialect;
+constinit const MapDialect kClassicDialect = {
+    .name = "classic", .for_compilers = false, .holds_every_projection = false, .make_writer = MakeClassicWriter};

@@ -1,6 +1,7 @@
 // What every map dialect does, so that the writer and the helper threads treat
 // them alike: each dialect is one class in a file of its own (classic_dialect.cc,
-// standard_dialect.cc, valve220_dialect.cc) made through MakeDialectWriter.
+// standard_dialect.cc, valve220_dialect.cc), beside the description that
+// lists it (map_dialect.h) and makes its writer.
 #pragma once
 
 #include <cstdint>
@@ -68,4 +69,4 @@ class DialectWriter {
 };
 
 // A fresh writer for dialect, which has prepared nothing yet.
-std::unique_ptr<DialectWriter> MakeDialectWriter(MapDialect dialect);
+std::unique_ptr<DialectWriter> MakeDialectWriter(const MapDialect& dialect);

@@ -2,59 +2,68 @@
 
 #include <vector>
 
+// Each dialect's description is defined beside its writer. A new dialect is
+// its file and one line in each of these two lists.
+extern const MapDialect kClassicDialect;
+extern const MapDialect kStandardDialect;
+extern const MapDialect kValve220Dialect;
+
 namespace {
 
-// "a", "a and b", "a, b and c": the names joined as a sentence, the first
-// one followed by first_suffix.
-std::string JoinedNames(const char* first_suffix, const char* last_joint) {
-  std::string text;
-  for (size_t i = 0; i < kMapDialects.size(); ++i) {
-    if (i > 0) text += i + 1 == kMapDialects.size() ? last_joint : ", ";
-    text += kMapDialects[i].name;
-    if (i == 0) text += first_suffix;
+constexpr const MapDialect* kListed[] = {
+    &kClassicDialect,
+    &kStandardDialect,
+    &kValve220Dialect,
+};
+
+// "a", "a and b", "a, b and c": the texts joined as a sentence.
+std::string Joined(const std::vector<std::string>& texts, const char* last_joint) {
+  std::string joined;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) joined += i + 1 == texts.size() ? last_joint : ", ";
+    joined += texts[i];
   }
-  return text;
+  return joined;
+}
+
+// "--format a or --format b": the options that choose the dialects that
+// have the property.
+std::string FormatOptionsOf(bool MapDialect::*property) {
+  std::vector<std::string> options;
+  for (const MapDialect* dialect : kListed) {
+    if (dialect->*property) options.push_back(std::string("--format ") + dialect->name);
+  }
+  return Joined(options, " or ");
 }
 
 }  // namespace
 
-bool MapDialectFromName(std::string_view name, MapDialect* dialect) {
-  for (const MapDialectName& listed : kMapDialects) {
-    if (name == listed.name) {
-      *dialect = listed.dialect;
-      return true;
-    }
+std::span<const MapDialect* const> MapDialects() { return kListed; }
+
+const MapDialect& DefaultMapDialect() { return *kListed[0]; }
+
+const MapDialect* MapDialectNamed(std::string_view name) {
+  for (const MapDialect* dialect : kListed) {
+    if (name == dialect->name) return dialect;
   }
-  return false;
+  return nullptr;
 }
 
-const char* NameOfMapDialect(MapDialect dialect) {
-  for (const MapDialectName& listed : kMapDialects) {
-    if (listed.dialect == dialect) return listed.name;
-  }
-  return "";
+std::string AllMapDialectNames() {
+  std::vector<std::string> names;
+  for (const MapDialect* dialect : kListed) names.push_back(dialect->name);
+  return Joined(names, " and ");
 }
 
-std::string AllMapDialectNames() { return JoinedNames("", " and "); }
-
-std::string MapDialectChoices() { return JoinedNames(" (the default)", " or "); }
-
-bool IsForCompilers(MapDialect dialect) {
-  for (const MapDialectName& listed : kMapDialects) {
-    if (listed.dialect == dialect) return listed.for_compilers;
-  }
-  return false;
+std::string MapDialectChoices() {
+  std::vector<std::string> choices;
+  for (const MapDialect* dialect : kListed) choices.push_back(dialect->name);
+  choices[0] += " (the default)";
+  return Joined(choices, " or ");
 }
 
-std::string ForCompilersFormatOptions() {
-  std::vector<const char*> names;
-  for (const MapDialectName& listed : kMapDialects) {
-    if (listed.for_compilers) names.push_back(listed.name);
-  }
-  std::string text;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
-    text += std::string("--format ") + names[i];
-  }
-  return text;
-}
+bool IsForCompilers(const MapDialect& dialect) { return dialect.for_compilers; }
+
+std::string ForCompilersFormatOptions() { return FormatOptionsOf(&MapDialect::for_compilers); }
+
+std::string EveryProjectionFormatOptions() { return FormatOptionsOf(&MapDialect::holds_every_projection); }

@@ -83,6 +83,7 @@ DesignerFields RecoverFields(const LevelTexInfo& projection, int axis_entry) {
 
 DesignerFields FieldsOf(const LevelTexInfo& projection, int32_t texinfo_index, int32_t plane_index,
                         SideFieldsCache* cache) {
+  // Named WriteSideTexture, as the messages of AppendSideTexture below are.
   int axis_entry = TextureAxisEntryOf(PlaneAt(plane_index, "WriteSideTexture"));
   SideFieldsCache::Fields* kept =
       cache == nullptr ? nullptr : cache->Find(texinfo_index == NO_TEXINFO ? 0 : texinfo_index, axis_entry);

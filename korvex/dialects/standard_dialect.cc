@@ -10,6 +10,8 @@
 #include "korvex/dialects/map_line.h"
 #include "korvex/dialects/standard_texture.h"
 
+extern const MapDialect kStandardDialect;
+
 namespace {
 
 class StandardDialect final : public DialectWriter {
@@ -42,12 +44,14 @@ class StandardDialect final : public DialectWriter {
 
   void Finish(int32_t sides_not_held) override {
     if (sides_not_held == 0) return;
-    std::fprintf(MessageStream(),
-                 "Warning: the standard format cannot hold the texture projection of %i sides; --format valve220 can\n",
-                 sides_not_held);
+    std::fprintf(MessageStream(), "Warning: the %s format cannot hold the texture projection of %i sides; %s can\n",
+                 kStandardDialect.name, sides_not_held, EveryProjectionFormatOptions().c_str());
   }
 };
 
+std::unique_ptr<DialectWriter> MakeStandardWriter() { return std::make_unique<StandardDialect>(); }
+
 }  // namespace
 
-std::unique_ptr<DialectWriter> MakeStandardDialect() { return std::make_unique<StandardDialect>(); }
+constinit const MapDialect kStandardDialect = {
+    .name = "standard", .for_compilers = true, .holds_every_projection = false, .make_writer = MakeStandardWriter};

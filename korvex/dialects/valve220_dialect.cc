@@ -43,6 +43,10 @@ class Valve220Dialect final : public DialectWriter {
   Valve220RecordTexts* record_texts_ = nullptr;
 };
 
+std::unique_ptr<DialectWriter> MakeValve220Writer() { return std::make_unique<Valve220Dialect>(); }
+
 }  // namespace
 
-std::unique_ptr<DialectWriter> MakeValve220Dialect() { return std::make_unique<Valve220Dialect>(); }
+extern const MapDialect kValve220Dialect;
+constinit const MapDialect kValve220Dialect = {
+    .name = "valve220", .for_compilers = true, .holds_every_projection = true, .make_writer = MakeValve220Writer};

@@ -3,17 +3,9 @@
 #include <algorithm>
 #include <system_error>
 
-#ifdef __linux__
-#include <pthread.h>
-#include <sched.h>
-#endif
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
-#include "common/batch/processor_share.h"
 #include "common/fatal_error.h"
 #include "common/floating_point_mode.h"
+#include "common/helper_threads.h"
 #include "korvex/writing/map_text.h"
 
 namespace {
@@ -21,32 +13,17 @@ namespace {
 // About 400 sides: a few hundred microseconds of formatting, long beside
 // what handing a chunk over costs.
 constexpr int64_t kBlocksPerChunk = 64;
-// Beyond a few helpers the writing thread, which also prints the progress
-// lines, is the bottleneck.
-constexpr int32_t kMaxWorkers = 6;
+// Helpers are worth starting only for a few chunks: with one there would be
+// nothing to format ahead.
+static_assert(kPiecesWorthHelpers >= 2 * kBlocksPerChunk);
 // How far formatting may run ahead of writing, per helper: enough to keep
 // each one busy, little enough that only a few chunks are held at once.
 constexpr int32_t kChunksAheadPerWorker = 2;
 
-// The processors this process may run on: a run confined to one processor
-// formats everything on the writing thread. A batch that runs several
-// levels at once grants each its share.
-int32_t AvailableProcessors() {
-  int32_t share = ProcessorShare();
-#ifdef __linux__
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return share > 0 ? std::min(share, CPU_COUNT(&set)) : CPU_COUNT(&set);
-#endif
-  auto count = static_cast<int32_t>(std::thread::hardware_concurrency());
-  return share > 0 ? std::min(share, count) : count;
-}
-
 }  // namespace
 
-int32_t BrushBlockPipeline::HelpersToUse() { return std::clamp(AvailableProcessors() - 1, 0, kMaxWorkers); }
-
 bool BrushBlockPipeline::WorthIt(int64_t block_count, int64_t side_count) {
-  return block_count >= 2 * kBlocksPerChunk && side_count >= kSidesWorthHelpers && HelpersToUse() > 0;
+  return HelpersPayFor(block_count, side_count);
 }
 
 BrushBlockPipeline::BrushBlockPipeline(int64_t block_count, FormatBlock format, int32_t helpers,
@@ -58,14 +35,11 @@ BrushBlockPipeline::BrushBlockPipeline(int64_t block_count, FormatBlock format, 
   wanted = std::max(wanted, 0);
   chunks_ahead_ = int64_t{kChunksAheadPerWorker} * wanted;
   ring_.resize(static_cast<size_t>(chunks_ahead_ + 2));
-#ifdef __GLIBC__
-  // The helpers allocate only their chunks' text, once per slot: an arena
-  // of their own each would hold far more memory than that.
-  mallopt(M_ARENA_MAX, 1);
-#endif
+  // The helpers allocate only their chunks' text, once per slot.
+  ShareOneAllocatorArena();
   if (wanted == 0) return;
   try {
-    first_helper_ = std::thread([this, mode, wanted] { RunHelpers(mode, wanted); });
+    first_helper_ = StartHelper(mode, [this, mode, wanted] { RunHelpers(mode, wanted); });
   } catch (const std::system_error&) {
     // No helper: the writer formats every chunk itself.
   }
@@ -78,21 +52,12 @@ void BrushBlockPipeline::RunHelpers(FloatingPointMode mode, int32_t count) {
   std::vector<std::thread> others;
   try {
     others.reserve(static_cast<size_t>(count - 1));
-    for (int32_t i = 1; i < count; ++i) others.emplace_back([this, mode] { RunHelper(mode); });
+    for (int32_t i = 1; i < count; ++i) others.push_back(StartHelper(mode, [this] { Work(); }));
   } catch (...) {
     // Fewer helpers: the ones running format what is left.
   }
-  RunHelper(mode);
-  for (std::thread& other : others) other.join();
-}
-
-void BrushBlockPipeline::RunHelper(FloatingPointMode mode) {
-#ifdef __linux__
-  // So that top, ps and profilers tell the helpers from the writer.
-  pthread_setname_np(pthread_self(), "korvex-helper");
-#endif
-  mode.Apply();
   Work();
+  for (std::thread& other : others) other.join();
 }
 
 BrushBlockPipeline::~BrushBlockPipeline() {
@@ -150,14 +115,14 @@ void BrushBlockPipeline::FormatChunk(Chunk& chunk) {
   }
 }
 
-// A chunk whose blocks were all skipped is not formatted, but one a helper
-// holds is waited for, so that its slot is free before it is reused.
-BrushBlockPipeline::Chunk& BrushBlockPipeline::AwaitChunk(int64_t chunk_index, bool format_if_unclaimed) {
+// A chunk that no helper has claimed yet is formatted here; one a helper
+// holds is waited for.
+BrushBlockPipeline::Chunk& BrushBlockPipeline::AwaitChunk(int64_t chunk_index) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (next_to_claim_ <= chunk_index) {
     Chunk& chunk = ClaimLocked(chunk_index);
     lock.unlock();
-    if (format_if_unclaimed) FormatChunk(chunk);
+    FormatChunk(chunk);
     lock.lock();
     chunk.state = Chunk::State::kDone;
     return chunk;
@@ -179,12 +144,10 @@ void BrushBlockPipeline::ReleaseChunk(int64_t chunk_index) {
 
 int32_t BrushBlockPipeline::WriteBlock(int64_t position) {
   int64_t chunk_index = position / kBlocksPerChunk;
-  while (writing_chunk_ < chunk_index) {
-    AwaitChunk(writing_chunk_, false);
-    ReleaseChunk(writing_chunk_);
-  }
   if (chunk_index != written_chunk_index_) {
-    written_chunk_ = &AwaitChunk(chunk_index, true);
+    // The chunk before is written whole: its slot may take a later chunk.
+    if (written_chunk_ != nullptr) ReleaseChunk(written_chunk_index_);
+    written_chunk_ = &AwaitChunk(chunk_index);
     written_chunk_index_ = chunk_index;
   }
   Chunk& chunk = *written_chunk_;

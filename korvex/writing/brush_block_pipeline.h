@@ -14,30 +14,23 @@
 #include <vector>
 
 #include "common/floating_point_mode.h"
+#include "common/helper_threads.h"
 
 class BrushBlockPipeline {
  public:
   // Writes the block at a position of the map's sequence of blocks through
   // WriteMapText and returns a count that the writer sums (the sides the
-  // dialect could not hold); writes nothing for a position that has no
-  // block. Runs on any thread, under the contract written on DialectWriter
-  // (dialect_writer.h): it only reads shared state.
+  // dialect could not hold). Runs on any thread, under the contract written
+  // on DialectWriter (dialect_writer.h): it only reads shared state.
   using FormatBlock = std::function<int32_t(int64_t position)>;
 
-  // The helper threads this machine gives a pipeline: one fewer than the
-  // processors the process may run on, up to a few.
-  static int32_t HelpersToUse();
-
   // Whether helpers would pay for a map of this many blocks and sides on
-  // this machine: they need another processor, a few chunks, and more work
-  // than starting them costs.
+  // this machine (HelpersPayFor, common/helper_threads.h): they need another
+  // processor, a few chunks, and more work than starting them costs.
   static bool WorthIt(int64_t block_count, int64_t side_count);
 
-  // The sides beyond which helpers pay: starting threads can take half a
-  // millisecond, and formatting this many sides takes about three times
-  // that on one processor (measured on real levels: with fewer sides, runs
-  // with helpers were slower than runs without).
-  static constexpr int64_t kSidesWorthHelpers = 6144;
+  // The sides beyond which helpers pay.
+  static constexpr int64_t kSidesWorthHelpers = ::kSidesWorthHelpers;
 
   // helpers: how many threads format ahead (fewer if the system refuses
   // some); with none, the writer formats each chunk as it gets there. mode:
@@ -50,8 +43,8 @@ class BrushBlockPipeline {
   BrushBlockPipeline(const BrushBlockPipeline&) = delete;
   BrushBlockPipeline& operator=(const BrushBlockPipeline&) = delete;
 
-  // Puts the block at this position in the map and returns its count.
-  // Positions are taken in increasing order; those skipped are not written.
+  // Puts the block at this position in the map and returns its count. Every
+  // position is taken once, in order from 0 to block_count - 1.
   int32_t WriteBlock(int64_t position);
 
  private:
@@ -71,11 +64,10 @@ class BrushBlockPipeline {
   };
 
   void RunHelpers(FloatingPointMode mode, int32_t count);
-  void RunHelper(FloatingPointMode mode);
   void Work();
   Chunk& ClaimLocked(int64_t chunk_index);
   void FormatChunk(Chunk& chunk);
-  Chunk& AwaitChunk(int64_t chunk_index, bool format_if_unclaimed);
+  Chunk& AwaitChunk(int64_t chunk_index);
   void ReleaseChunk(int64_t chunk_index);
 
   int64_t block_count_;

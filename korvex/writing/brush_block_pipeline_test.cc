@@ -35,38 +35,31 @@ struct TakenBlocks {
   int64_t count_sum = 0;
 };
 
-// What the map must hold when every stride-th block is taken.
-TakenBlocks Expected(int64_t blocks, int64_t stride) {
+// What the map must hold.
+TakenBlocks Expected(int64_t blocks) {
   TakenBlocks expected;
-  for (int64_t p = 0; p < blocks; p += stride) {
+  for (int64_t p = 0; p < blocks; ++p) {
     expected.text += BlockText(p);
     expected.count_sum += CountOf(p);
   }
   return expected;
 }
 
-TakenBlocks RunPipeline(int64_t blocks, int32_t helpers, int64_t stride,
-                        const BrushBlockPipeline::FormatBlock& format) {
+TakenBlocks RunPipeline(int64_t blocks, int32_t helpers, const BrushBlockPipeline::FormatBlock& format) {
   TakenBlocks taken;
   taken.text = TextWrittenTo(map_file, [&] {
     BrushBlockPipeline pipeline(blocks, format, helpers);
-    for (int64_t p = 0; p < blocks; p += stride) taken.count_sum += pipeline.WriteBlock(p);
+    for (int64_t p = 0; p < blocks; ++p) taken.count_sum += pipeline.WriteBlock(p);
   });
   return taken;
 }
 
-TEST(BrushBlockPipeline, PutsEveryTakenBlockInOrderWhateverTheHelpers) {
-  struct Case {
-    int64_t blocks;
-    int64_t stride;  // every stride-th block is taken; 200 skips whole chunks
-  };
-  const Case cases[] = {{1, 1}, {63, 1}, {64, 1}, {65, 1}, {1000, 1}, {5000, 1}, {1000, 3}, {5000, 200}};
+TEST(BrushBlockPipeline, PutsEveryBlockInOrderWhateverTheHelpers) {
   for (int32_t helpers : {0, 1, 3, 6}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::to_string(helpers) + " helpers, " + std::to_string(c.blocks) + " blocks, stride " +
-                   std::to_string(c.stride));
-      TakenBlocks taken = RunPipeline(c.blocks, helpers, c.stride, WriteTestBlock);
-      TakenBlocks expected = Expected(c.blocks, c.stride);
+    for (int64_t blocks : {1, 63, 64, 65, 1000, 5000}) {
+      SCOPED_TRACE(std::to_string(helpers) + " helpers, " + std::to_string(blocks) + " blocks");
+      TakenBlocks taken = RunPipeline(blocks, helpers, WriteTestBlock);
+      TakenBlocks expected = Expected(blocks);
       EXPECT_EQ(taken.text, expected.text);
       EXPECT_EQ(taken.count_sum, expected.count_sum);
     }
@@ -97,7 +90,7 @@ TEST(BrushBlockPipeline, AFatalErrorStopsTheRunAtItsOwnBlock) {
     std::string expected_printed;
     for (int64_t p = 0; p < kFailing; ++p) expected_printed += "taken " + std::to_string(p) + "\n";
     EXPECT_EQ(printed, expected_printed + Framed("block 2222 cannot be formatted"));
-    EXPECT_EQ(map_text, Expected(kFailing, 1).text);
+    EXPECT_EQ(map_text, Expected(kFailing).text);
   }
 }
 
@@ -124,10 +117,10 @@ TEST(BrushBlockPipeline, TheWriterRedoesWhatFailedOnlyOnAHelper) {
     SCOPED_TRACE(c.what);
     for (int32_t helpers : {1, 4}) {
       TakenBlocks taken;
-      std::string printed = StdoutOf([&] { taken = RunPipeline(kBlocks, helpers, 1, c.format); });
+      std::string printed = StdoutOf([&] { taken = RunPipeline(kBlocks, helpers, c.format); });
       EXPECT_EQ(printed, "");
-      EXPECT_EQ(taken.text, Expected(kBlocks, 1).text);
-      EXPECT_EQ(taken.count_sum, Expected(kBlocks, 1).count_sum);
+      EXPECT_EQ(taken.text, Expected(kBlocks).text);
+      EXPECT_EQ(taken.count_sum, Expected(kBlocks).count_sum);
     }
   }
 }

@@ -48,8 +48,8 @@ bool IsClaimable(int32_t model) { return model == 0 || (model > 0 && model < num
 
 class Planner {
  public:
-  Planner(const BrushOwnership& ownership, const std::vector<FillerBrush>& fillers, int64_t sides_to_count)
-      : groups_(ownership), fillers_(fillers), sides_to_count_(sides_to_count), first_claim_(MAX_MAP_MODELS, NO_CLAIM) {}
+  Planner(const BrushOwnership& ownership, const std::vector<FillerBrush>& fillers)
+      : groups_(ownership), fillers_(fillers), first_claim_(MAX_MAP_MODELS, NO_CLAIM) {}
 
   MapPlan Plan() {
     for (int32_t e = 0; e < num_entities && !stopped_; ++e) PlanEntity(e);
@@ -85,14 +85,15 @@ class Planner {
       planned.no_portal_left = portals_planned_ >= static_cast<int32_t>(portal_brushes_.size());
     }
     planned.first_step = static_cast<int32_t>(plan_.steps.size());
+    planned.first_block = static_cast<int64_t>(plan_.blocks.size());
     if (planned.model_number != NO_MODEL) PlanModelPass(planned, e, origin);
     planned.end_step = static_cast<int32_t>(plan_.steps.size());
-    if (e == 0 && !stopped_) PlanFillers(planned);
-    if (planned.area_portal && !stopped_) PlanPortalBrush(planned, origin);
+    if (e == 0 && !stopped_) PlanFillers();
+    if (planned.area_portal && !stopped_) PlanPortalBrush(origin);
     if (rotating && !stopped_) {
-      planned.has_origin_block = true;
-      AddBlock({ORIGIN_BRUSH_BLOCK, 0, origin}, static_cast<int64_t>(origin_brush_planes.size()));
+      AddBlock({MapBlock::Kind::kOriginCube, 0, 0, origin}, static_cast<int64_t>(origin_brush_planes.size()));
     }
+    planned.end_block = static_cast<int64_t>(plan_.blocks.size());
     plan_.entities.push_back(planned);
   }
 
@@ -112,7 +113,7 @@ class Planner {
       const LevelBrush& brush = brushes[i];
       if (!IsAreaPortalBrush(brush)) {
         plan_.steps.push_back({ModelPassStep::Kind::kBlock, i});
-        AddBlock({i, brush.contents, origin}, brush.side_count);
+        AddBlock({MapBlock::Kind::kBrush, i, brush.contents, origin}, brush.side_count);
         continue;
       }
       if (portal_brushes_.size() == MAX_PORTAL_BRUSHES) {
@@ -127,30 +128,28 @@ class Planner {
 
   // An entity that finds no collected brush left gets none; it still takes
   // its place, so the entities after it keep theirs.
-  void PlanPortalBrush(PlannedEntity& planned, const Vec3& origin) {
+  void PlanPortalBrush(const Vec3& origin) {
     if (portals_planned_ < static_cast<int32_t>(portal_brushes_.size())) {
       int32_t b = portal_brushes_[static_cast<size_t>(portals_planned_)];
-      planned.has_portal_block = true;
-      AddBlock({b, brushes[b].contents & ~PORTAL_CONTENTS_BIT, origin}, brushes[b].side_count);
+      AddBlock({MapBlock::Kind::kBrush, b, brushes[b].contents & ~PORTAL_CONTENTS_BIT, origin}, brushes[b].side_count);
     }
     ++portals_planned_;
   }
 
-  void PlanFillers(PlannedEntity& planned) {
+  void PlanFillers() {
     for (const FillerBrush& filler : fillers_) {
-      AddBlock({SEAL_FILLER_BLOCK, kSolidContents, {0, 0, 0}, &filler}, static_cast<int64_t>(filler.planes.size()));
+      AddBlock({MapBlock::Kind::kSealFiller, 0, kSolidContents, {0, 0, 0}, &filler},
+               static_cast<int64_t>(filler.planes.size()));
     }
-    planned.filler_blocks = static_cast<int32_t>(fillers_.size());
   }
 
   void AddBlock(const MapBlock& block, int64_t sides) {
     plan_.blocks.push_back(block);
-    if (plan_.sides_counted < sides_to_count_ && sides > 0) plan_.sides_counted += sides;
+    if (sides > 0) plan_.side_count += sides;
   }
 
   ModelGroups groups_;
   const std::vector<FillerBrush>& fillers_;
-  int64_t sides_to_count_;
   std::vector<int32_t> first_claim_;  // by model: the entity that claimed it first
   // Area-portal brushes in the order the passes meet them; the n-th
   // func_areaportal entity (counting from 0) receives entry n.
@@ -162,6 +161,6 @@ class Planner {
 
 }  // namespace
 
-MapPlan PlanMap(const BrushOwnership& ownership, const std::vector<FillerBrush>& fillers, int64_t sides_to_count) {
-  return Planner(ownership, fillers, sides_to_count).Plan();
+MapPlan PlanMap(const BrushOwnership& ownership, const std::vector<FillerBrush>& fillers) {
+  return Planner(ownership, fillers).Plan();
 }

@@ -28,15 +28,15 @@ inline constexpr std::array<LevelPlane, 6> origin_brush_planes = {{
 }};
 
 // A brush block: a brush of the level with the contents its sides are
-// written with, or the generated origin cube, moved by its entity's origin,
-// or a generated caulk filler of the world.
-inline constexpr int32_t ORIGIN_BRUSH_BLOCK = -1;
-inline constexpr int32_t SEAL_FILLER_BLOCK = -2;
+// written with, the generated origin cube moved by its entity's origin, or a
+// generated caulk filler of the world.
 struct MapBlock {
-  int32_t brush;  // ORIGIN_BRUSH_BLOCK for the cube, SEAL_FILLER_BLOCK for a filler
+  enum class Kind : uint8_t { kBrush, kOriginCube, kSealFiller };
+  Kind kind;
+  int32_t brush;  // kBrush: the brush's index in the brush table
   int32_t contents;
   Vec3 origin;
-  const FillerBrush* filler = nullptr;  // a SEAL_FILLER_BLOCK's planes, owned by the run
+  const FillerBrush* filler = nullptr;  // kSealFiller: its planes, owned by the run
 };
 
 // One brush of a model's pass, in brush-table order.
@@ -67,22 +67,24 @@ struct PlannedEntity {
   // The model pass: steps first_step up to end_step.
   int32_t first_step = 0;
   int32_t end_step = 0;
-  // The world's seal fillers, written right after its pass.
-  int32_t filler_blocks = 0;
-  bool has_portal_block = false;  // the last blocks of the entity, after its pass:
-  bool has_origin_block = false;  // its area-portal brush, then its origin cube
+  // The entity's blocks: first_block up to end_block of the plan's blocks.
+  // Those of its model pass come first, one for each step that writes a
+  // block; after them come the world's seal fillers, the entity's area-portal
+  // brush and its origin cube, each when it has one.
+  int64_t first_block = 0;
+  int64_t end_block = 0;
 };
 
 struct MapPlan {
   std::vector<PlannedEntity> entities;  // as many as the entity table holds
   std::vector<ModelPassStep> steps;
   std::vector<MapBlock> blocks;  // in map order
-  // Sides in the blocks, counted up to a limit given to PlanMap.
-  int64_t sides_counted = 0;
+  // The sides of every block, a brush record's negative count taken as none.
+  int64_t side_count = 0;
 };
 
 // Plans every entity of entity_table with the owners in ownership, and the
 // fillers in the world's block, which must outlive the plan. Reads the
 // tables only; prints nothing. A level with more area-portal brushes than
 // the list holds is planned up to the step where the run stops.
-MapPlan PlanMap(const BrushOwnership& ownership, const std::vector<FillerBrush>& fillers, int64_t sides_to_count);
+MapPlan PlanMap(const BrushOwnership& ownership, const std::vector<FillerBrush>& fillers);

@@ -8,7 +8,6 @@
 #include "common/message_stream.h"
 #include "entities/entity_table.h"
 #include "korvex/writing/brush_block_pipeline.h"
-#include "korvex/writing/map_file.h"
 #include "korvex/dialects/map_line.h"
 #include "korvex/writing/map_text.h"
 #include "korvex/writing/progress_line.h"
@@ -32,7 +31,12 @@ void WritePairs(const Entity& entity, const PlannedEntity& planned, bool world, 
       continue;
     }
     if (planned.area_portal && std::strcmp(key, "style") == 0) continue;
-    std::fprintf(map_file, "\"%s\" \"%s\"\n", key, pair->value_text);
+    // "\"%s\" \"%s\"\n", in pieces: a pair may be longer than a map line holds.
+    WriteMapLiteral("\"");
+    WriteMapText(key, std::strlen(key));
+    WriteMapLiteral("\" \"");
+    WriteMapText(pair->value_text, std::strlen(pair->value_text));
+    WriteMapLiteral("\"\n");
   }
 }
 
@@ -47,13 +51,13 @@ constexpr GeneratedSurface kCaulkSurface = {kCaulkTexture, kSolidContents, kCaul
 int32_t WriteBrushBlock(DialectWriter& dialect, const BrushSideSelection& sides, const MapBlock& block) {
   int32_t sides_not_held = 0;
   WriteMapLiteral("{\n");
-  if (block.brush == ORIGIN_BRUSH_BLOCK) {
+  if (block.kind == MapBlock::Kind::kOriginCube) {
     for (const LevelPlane& plane : origin_brush_planes) {
       MapLine line;
       dialect.AppendOriginSide(line, plane, block.origin);
       line.WriteToMap();
     }
-  } else if (block.brush == SEAL_FILLER_BLOCK) {
+  } else if (block.kind == MapBlock::Kind::kSealFiller) {
     for (const LevelPlane& plane : block.filler->planes) {
       MapLine line;
       dialect.AppendGeneratedSide(line, plane, kCaulkSurface);
@@ -94,6 +98,11 @@ class BlockWriter {
     sides_not_held_ += pipeline_ != nullptr
                            ? pipeline_->WriteBlock(position)
                            : WriteBrushBlock(dialect_, sides_, plan_.blocks[static_cast<size_t>(position)]);
+  }
+
+  // The blocks from the next one up to end.
+  void WriteUpTo(int64_t end) {
+    while (next_ < end) WriteNext();
   }
 
   int32_t sides_not_held() const { return sides_not_held_; }
@@ -149,9 +158,9 @@ void WriteEntity(int32_t e, const PlannedEntity& planned, const MapPlan& plan, c
   } else if (planned.model_number != NO_MODEL) {
     WriteModelPass(planned, plan, blocks);
   }
-  for (int32_t k = 0; k < planned.filler_blocks; ++k) blocks.WriteNext();
-  if (planned.has_portal_block) blocks.WriteNext();
-  if (planned.has_origin_block) blocks.WriteNext();
+  // The blocks after the model pass: the world's fillers, the area-portal
+  // brush, the origin cube.
+  blocks.WriteUpTo(planned.end_block);
   WriteMapLiteral("}\n");
 }
 
@@ -159,8 +168,8 @@ void WriteEntity(int32_t e, const PlannedEntity& planned, const MapPlan& plan, c
 
 void WriteMap(const MapContent& content, DialectWriter& dialect) {
   PrintProgress("--- WriteMap ---\n");
-  MapPlan plan = PlanMap(content.ownership, content.fillers, BrushBlockPipeline::kSidesWorthHelpers);
-  bool with_helpers = BrushBlockPipeline::WorthIt(static_cast<int64_t>(plan.blocks.size()), plan.sides_counted);
+  const MapPlan& plan = content.plan;
+  bool with_helpers = BrushBlockPipeline::WorthIt(static_cast<int64_t>(plan.blocks.size()), plan.side_count);
   dialect.Prepare(with_helpers);
   BlockWriter blocks(plan, dialect, content.sides, with_helpers);
   for (size_t e = 0; e < plan.entities.size(); ++e) {

@@ -4,11 +4,6 @@
 // rotating entities, a generated origin brush.
 #pragma once
 
-#include <cstdint>
-
-#include <vector>
-
-#include "korvex/analysis/brush_model.h"
 #include "korvex/analysis/brush_side_selection.h"
 #include "korvex/dialects/dialect_writer.h"
 #include "korvex/writing/map_plan.h"
@@ -16,17 +11,16 @@
 // An area-portal brush (PORTAL_CONTENTS_BIT) is written only inside a
 // func_areaportal block, without the bit.
 
-// What a run decided about the map's brushes before writing it; the writer
-// and its helper threads only read it.
+// What a run decided about the map before writing it; the writer and its
+// helper threads only read it.
 struct MapContent {
-  const BrushOwnership& ownership;   // the brushes of each model
-  const BrushSideSelection& sides;   // the brush sides written
-  const std::vector<FillerBrush>& fillers;  // written in the world after its own brushes
+  const MapPlan& plan;              // every entity's block and brush blocks, in map order
+  const BrushSideSelection& sides;  // the brush sides written
 };
 
-// Writes every entity of entity_table to map_file in dialect, with the
-// brushes content gives each model, and the progress to standard output.
-// A reference that leads outside the level's tables ends the run naming the
-// function that followed it; CheckLevelReferences stops such a level before
-// the map file is made.
+// Writes every entity of the plan to the map text (map_text.h) in dialect,
+// and the progress and warnings to the message stream. A reference that
+// leads outside the level's tables ends the run naming the function that
+// followed it; CheckLevelReferences stops such a level before the map file
+// is made.
 void WriteMap(const MapContent& content, DialectWriter& dialect);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/process_state.h"
 #include "entities/entity_table.h"
@@ -33,11 +34,15 @@ BrushOwnership WriterInputs(const TestLevel& level) {
   return ownership;
 }
 
-// What WriteMap writes to the map and prints, in dialect.
-std::string MapOf(const BrushOwnership& ownership, MapDialect dialect, std::string* printed = nullptr) {
+const std::vector<FillerBrush> kNoFillers;
+
+// What WriteMap writes to the map and prints, in dialect, from the plan made
+// for ownership with every brush side.
+std::string MapOf(const BrushOwnership& ownership, const MapDialect& dialect, std::string* printed = nullptr) {
   std::unique_ptr<DialectWriter> writer = MakeDialectWriter(dialect);
+  MapPlan plan = PlanMap(ownership, kNoFillers);
   std::string map;
-  std::string output = StdoutOf([&] { map = TextWrittenTo(map_file, [&] { WriteMap({ownership, BrushSideSelection{}, {}}, *writer); }); });
+  std::string output = StdoutOf([&] { map = TextWrittenTo(map_file, [&] { WriteMap({plan, BrushSideSelection{}}, *writer); }); });
   if (printed != nullptr) *printed = output;
   return map;
 }
@@ -49,30 +54,30 @@ bool EndsWith(const std::string& text, const std::string& end) {
 struct BadReferenceCase {
   const char* name;
   std::function<void(TestLevel&)> damage;
-  MapDialect dialect;
+  const char* dialect;
   const char* message;  // after the frame
 };
 
 // The sample level has 96 planes, 6 texinfo records and 96 brush sides; its
 // first brush is sides 0 to 5, the second 6 to 11.
 const BadReferenceCase kBadReferences[] = {
-    {"texinfo past the records, classic", [](TestLevel& l) { l.brushsides[3].texinfo = 6; }, MapDialect::kClassic,
+    {"texinfo past the records, classic", [](TestLevel& l) { l.brushsides[3].texinfo = 6; }, "classic",
      "WriteSideTexture: texinfo 6 is outside the level's 6 texinfo records"},
-    {"texinfo past the records, standard", [](TestLevel& l) { l.brushsides[3].texinfo = 6; }, MapDialect::kStandard,
+    {"texinfo past the records, standard", [](TestLevel& l) { l.brushsides[3].texinfo = 6; }, "standard",
      "WriteStandardSideTexture: texinfo 6 is outside the level's 6 texinfo records"},
-    {"texinfo past the records, valve220", [](TestLevel& l) { l.brushsides[3].texinfo = 6; }, MapDialect::kValve220,
+    {"texinfo past the records, valve220", [](TestLevel& l) { l.brushsides[3].texinfo = 6; }, "valve220",
      "WriteValve220SideTexture: texinfo 6 is outside the level's 6 texinfo records"},
-    {"texinfo past the table", [](TestLevel& l) { l.brushsides[0].texinfo = 32767; }, MapDialect::kClassic,
+    {"texinfo past the table", [](TestLevel& l) { l.brushsides[0].texinfo = 32767; }, "classic",
      "WriteSideTexture: texinfo 32767 is outside the level's 6 texinfo records"},
-    {"negative texinfo other than none", [](TestLevel& l) { l.brushsides[5].texinfo = -2; }, MapDialect::kValve220,
+    {"negative texinfo other than none", [](TestLevel& l) { l.brushsides[5].texinfo = -2; }, "valve220",
      "WriteValve220SideTexture: texinfo -2 is outside the level's 6 texinfo records"},
-    {"plane past the planes", [](TestLevel& l) { l.brushsides[2].plane_index = 96; }, MapDialect::kClassic,
+    {"plane past the planes", [](TestLevel& l) { l.brushsides[2].plane_index = 96; }, "classic",
      "WriteMap: plane 96 is outside the level's 96 planes"},
-    {"plane past the table", [](TestLevel& l) { l.brushsides[2].plane_index = 65535; }, MapDialect::kStandard,
+    {"plane past the table", [](TestLevel& l) { l.brushsides[2].plane_index = 65535; }, "standard",
      "WriteMap: plane 65535 is outside the level's 96 planes"},
-    {"side range past the sides", [](TestLevel& l) { l.brushes[1].first_side = 94; }, MapDialect::kClassic,
+    {"side range past the sides", [](TestLevel& l) { l.brushes[1].first_side = 94; }, "classic",
      "WriteMap: brush side 96 is outside the level's 96 brush sides"},
-    {"side range before the sides", [](TestLevel& l) { l.brushes[1].first_side = -1; }, MapDialect::kValve220,
+    {"side range before the sides", [](TestLevel& l) { l.brushes[1].first_side = -1; }, "valve220",
      "WriteMap: brush side -1 is outside the level's 96 brush sides"},
 };
 
@@ -87,25 +92,28 @@ TEST(WriteMap, ABadReferenceStopsTheWriterEvenWithoutTheUpFrontCheck) {
     EXPECT_NE(StdoutOfStop(CheckLevelReferences).find(std::string(kErrorFrame) + "CheckLevelReferences: "),
               std::string::npos);
 
-    std::unique_ptr<DialectWriter> writer = MakeDialectWriter(test.dialect);
+    const MapDialect* dialect = MapDialectNamed(test.dialect);
+    ASSERT_NE(dialect, nullptr) << test.dialect;
+    std::unique_ptr<DialectWriter> writer = MakeDialectWriter(*dialect);
+    MapPlan plan = PlanMap(ownership, kNoFillers);
     std::string printed =
-        StdoutOfStop([&] { TextWrittenTo(map_file, [&] { WriteMap({ownership, BrushSideSelection{}, {}}, *writer); }); });
+        StdoutOfStop([&] { TextWrittenTo(map_file, [&] { WriteMap({plan, BrushSideSelection{}}, *writer); }); });
     EXPECT_TRUE(EndsWith(printed, std::string(kErrorFrame) + test.message + "\n")) << printed;
   }
   ResetProcessState();
 }
 
-// Everything a map depends on starts afresh in WriteMap, so a second map
+// Everything a map depends on starts afresh in PlanMap and WriteMap, so a second map
 // written in the same process hands the area-portal brush to the same entity
 // and prints the same lines.
 TEST(WriteMap, ASecondMapInOneProcessComesOutTheSame) {
-  for (const MapDialectName& dialect : kMapDialects) {
-    SCOPED_TRACE(dialect.name);
+  for (const MapDialect* dialect : MapDialects()) {
+    SCOPED_TRACE(dialect->name);
     BrushOwnership ownership = WriterInputs(SampleLevel());
     std::string first_output;
-    std::string first_map = MapOf(ownership, dialect.dialect, &first_output);
+    std::string first_map = MapOf(ownership, *dialect, &first_output);
     std::string second_output;
-    std::string second_map = MapOf(ownership, dialect.dialect, &second_output);
+    std::string second_map = MapOf(ownership, *dialect, &second_output);
     EXPECT_EQ(second_output, first_output);
     EXPECT_EQ(second_map, first_map);
     EXPECT_EQ(first_output.find("Warning: areaportal"), std::string::npos) << first_output;
