@@ -14,6 +14,37 @@ const OptionSpec* FindOption(std::span<const OptionSpec> table, const std::strin
   return nullptr;
 }
 
+// The edits that turn a into b, a swap of two neighbours counting as one.
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t changed = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + changed});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+std::string Lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return text;
+}
+
+// "; did you mean --format?" for a word near one of the table's long names
+// that the help lists, else "".
+std::string SuggestionFor(std::span<const OptionSpec> table, const std::string& word) {
+  std::vector<std::string> names;
+  for (const OptionSpec& option : table) {
+    if (option.description != nullptr) names.push_back(option.long_name);
+  }
+  std::string nearest = NearestName(word, names);
+  return nearest.empty() ? "" : "; did you mean " + nearest + "?";
+}
+
 bool IsOptionWord(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
 bool IsLongOptionWord(const std::string& word) { return word.size() > 2 && word.rfind("--", 0) == 0; }
 
@@ -38,7 +69,7 @@ bool ReadLongOption(std::span<const OptionSpec> table, const std::vector<std::st
   std::string name = word.substr(0, equals);
   const OptionSpec* option = FindOption(table, name);
   if (option == nullptr) {
-    result.error = "unknown option " + word;
+    result.error = "unknown option " + word + SuggestionFor(table, name);
     return false;
   }
   GivenOption given{option, ""};
@@ -68,7 +99,7 @@ bool ReadShortOptions(std::span<const OptionSpec> table, const std::vector<std::
     if (option == nullptr) {
       // A byte of a longer UTF-8 character shown alone would be no text.
       bool whole = word.size() == 2 || static_cast<unsigned char>(word[at]) >= 0x80;
-      result.error = "unknown option " + (whole ? word : name + " in " + word);
+      result.error = "unknown option " + (whole ? word : name + " in " + word) + SuggestionFor(table, word);
       return false;
     }
     GivenOption given{option, ""};
@@ -126,6 +157,19 @@ std::string NamesOf(const OptionSpec& option) {
 }
 
 }  // namespace
+
+std::string NearestName(const std::string& given, const std::vector<std::string>& names) {
+  std::string nearest;
+  size_t nearest_distance = 3;
+  for (const std::string& name : names) {
+    size_t distance = EditDistance(Lowered(given), Lowered(name));
+    if (distance < nearest_distance) {
+      nearest = name;
+      nearest_distance = distance;
+    }
+  }
+  return nearest;
+}
 
 bool CommandLine::Has(const char* long_name) const { return Value(long_name) != nullptr; }
 

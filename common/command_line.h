@@ -59,6 +59,11 @@ CommandLine ParseCommandLine(std::span<const OptionSpec> table, const NameSpec& 
 // text goes to standard error.
 bool NamesStandardOutput(const std::vector<std::string>& words);
 
+// The name among names nearest to given when it is at most two edits away (a
+// character added, dropped or changed, or two side by side swapped; case
+// aside), else "": what a misspelling most likely meant.
+std::string NearestName(const std::string& given, const std::vector<std::string>& names);
+
 // One line per option, its names padded to one column, then its description.
 std::string OptionHelp(std::span<const OptionSpec> table);
 

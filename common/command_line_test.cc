@@ -12,6 +12,7 @@ constexpr OptionSpec kTable[] = {
     {"-h", "--help", nullptr, "print this help and exit"},
     {"-q", "--quiet", nullptr, "print only warnings and errors"},
     {"-f", "--format", "NAME", "write the map in dialect NAME"},
+    {nullptr, "--secret", nullptr, nullptr},
 };
 
 constexpr NameSpec kNames = {2, "an input and an output name"};
@@ -60,7 +61,14 @@ TEST(CommandLine, ReadsOptionsThenNames) {
       {{"-q", "--frob=1"}, {{}, false, true, nullptr, "unknown option --frob=1", ""}},
       {{"-qx", "a", "b"}, {{}, false, false, nullptr, "unknown option -x in -qx", ""}},
       {{"-q=x", "a", "b"}, {{}, false, false, nullptr, "unknown option -= in -q=x", ""}},
-      {{"-quiet", "a", "b"}, {{}, false, false, nullptr, "unknown option -u in -quiet", ""}},
+      {{"-quiet", "a", "b"}, {{}, false, false, nullptr, "unknown option -u in -quiet; did you mean --quiet?", ""}},
+      // A misspelling within two edits of a long option that the help lists
+      // is named; a hidden one never is.
+      {{"--fromat=x", "a", "b"}, {{}, false, false, nullptr, "unknown option --fromat=x; did you mean --format?", ""}},
+      {{"--Quiet", "a", "b"}, {{}, false, false, nullptr, "unknown option --Quiet; did you mean --quiet?", ""}},
+      {{"--hepl", "a", "b"}, {{}, false, false, nullptr, "unknown option --hepl; did you mean --help?", ""}},
+      {{"--formatting", "a", "b"}, {{}, false, false, nullptr, "unknown option --formatting", ""}},
+      {{"--secre", "a", "b"}, {{}, false, false, nullptr, "unknown option --secre", ""}},
       {{"-q\xC3\xA9", "a", "b"}, {{}, false, false, nullptr, "unknown option -q\xC3\xA9", ""}},
       {{"--quiet=yes"}, {{}, false, false, nullptr, "option --quiet takes no value", ""}},
       {{"--format"}, {{}, false, false, nullptr, "option --format needs a value (NAME)", ""}},
@@ -127,6 +135,38 @@ TEST(CommandLine, StandardOutputIsNamedByADashWord) {
   for (const auto& test : cases) {
     EXPECT_EQ(NamesStandardOutput(test.words), test.named) << test.words.size();
   }
+}
+
+// Batch names: any number from the fewest, and an option among them is
+// always one given too late.
+TEST(CommandLine, NamesFromAFewestCountUp) {
+  constexpr NameSpec kSomeNames = {1, "at least one input", true};
+  const struct {
+    std::vector<std::string> words;
+    std::string names_error;
+  } cases[] = {
+      {{"a"}, ""},
+      {{"a", "b", "c"}, ""},
+      {{}, "expected at least one input, got 0"},
+      {{"a", "-q"}, "options come before the file names: -q"},
+      {{"--", "a", "-q"}, ""},
+      {{"a", "-x.bsp"}, ""},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(ParseCommandLine(kTable, kSomeNames, test.words).names_error, test.names_error) << test.words.size();
+  }
+}
+
+TEST(CommandLine, NearestNameIsWithinTwoEdits) {
+  const std::vector<std::string> names = {"classic", "standard", "valve220"};
+  const struct {
+    const char* given;
+    const char* nearest;
+  } cases[] = {
+      {"valve22", "valve220"}, {"Valve-220", "valve220"}, {"stnadard", "standard"}, {"clasic", "classic"},
+      {"vlave220", "valve220"}, {"valve", ""},           {"quake", ""},             {"", ""},
+  };
+  for (const auto& test : cases) EXPECT_EQ(NearestName(test.given, names), test.nearest) << test.given;
 }
 
 TEST(CommandLine, HelpLinesShareOneColumn) {

@@ -1,6 +1,10 @@
 #include "korvex/korvex_run.h"
 
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <iterator>
+#include <system_error>
 
 #include "common/batch/batch_figures.h"
 #include "common/output/atomic_output.h"
@@ -36,15 +40,48 @@ bool IsOwnInput(const std::string& input, const std::string& output) {
   return AreSameFile(input.c_str(), output.c_str());
 }
 
-// Both refusals come before anything is read or written. Standard output sent
-// to the input (">> level.bsp") counts as writing over it.
+// True when the file at path is a regular file that begins as a level does:
+// the magic word and the version, both little-endian. A pipe or a device is
+// never read, so nothing waits on it or loses what it holds.
+bool IsLevelFile(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(PathFromUtf8(path), error)) return false;
+  std::FILE* file = OpenNativeFile(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  unsigned char start[8] = {};
+  bool read = std::fread(start, 1, sizeof start, file) == sizeof start;
+  std::fclose(file);
+  const unsigned char level_start[8] = {'T', 'V', 'L', 'K', LEVEL_VERSION, 0, 0, 0};
+  static_assert(LEVEL_MAGIC == ('T' | ('V' << 8) | ('L' << 16) | ('K' << 24)) && LEVEL_VERSION < 256);
+  return read && std::memcmp(start, level_start, sizeof start) == 0;
+}
+
+// The name a map of input would usually have: its last suffix made ".map".
+std::string MapNameFor(const std::string& input) {
+  size_t name_start = input.find_last_of("/\\");
+  size_t dot = input.rfind('.');
+  bool has_suffix = dot != std::string::npos && (name_start == std::string::npos || dot > name_start + 1);
+  return (has_suffix ? input.substr(0, dot) : input) + ".map";
+}
+
+// The refusals come before anything is read or written. Standard output sent
+// to the input (">> level.bsp") counts as writing over it, and a map written
+// over another level (two levels dropped on the program) loses that level.
 void RefuseUnusableFiles(const std::string& input, const std::string& output) {
   if (IsStandardOutputName(input.c_str())) {
     FatalError("refusing to read the level from standard input: a level is read whole from a file, so name it");
   }
   if (IsOwnInput(input, output)) {
-    const std::string& named = IsStandardOutputName(output.c_str()) ? input : output;
-    FatalError("refusing to write the map over its own input %s", named.c_str());
+    if (IsStandardOutputName(output.c_str())) {
+      FatalError("refusing to write the map over its own input: standard output is %s", input.c_str());
+    }
+    FatalError("refusing to write the map over its own input: the output %s is the input %s", output.c_str(),
+               input.c_str());
+  }
+  if (!IsStandardOutputName(output.c_str()) && IsLevelFile(output)) {
+    FatalError("refusing to replace the level %s with a map: name a map file (korvex %s %s), or decompile "
+               "several levels at once with -d DIR",
+               output.c_str(), input.c_str(), MapNameFor(input).c_str());
   }
 }
 

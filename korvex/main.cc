@@ -54,7 +54,7 @@ constexpr int kUsageError = 2;
 // The banner, the reason and the syntax; on standard error when standard
 // output is to carry the map, so that the text cannot pass for one.
 int ReportUsageError(const std::vector<std::string>& words, const std::string& reason) {
-  std::string text = std::string(KorvexBanner()) + "korvex: " + reason + "\n\n" + kSyntax;
+  std::string text = std::string(KorvexBanner()) + "korvex: " + reason + " (see korvex --help)\n\n" + kSyntax;
   PrintCommandLineText(NamesStandardOutput(words) ? stderr : stdout, text);
   return kUsageError;
 }
@@ -75,6 +75,35 @@ std::string HelpText() {
          "and a closing line, \"N levels: N written, N skipped, N failed (T s)\". With -q\n"
          "only the warnings, the failures and the closing line are printed. The exit\n"
          "status is 1 when any level failed.\n";
+}
+
+std::string Lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return text;
+}
+
+// The dialect that --format names, in any case; a name given twice must be
+// the same name. Gives the usage error, or "".
+std::string ReadFormat(const CommandLine& command_line, KorvexOptions* options) {
+  const std::string* first = nullptr;
+  for (const GivenOption& given : command_line.options) {
+    if (std::string(given.option->long_name) != "--format") continue;
+    if (first != nullptr && Lowered(given.value) != Lowered(*first)) {
+      return "--format is given twice, as " + *first + " and as " + given.value;
+    }
+    if (first == nullptr) first = &given.value;
+  }
+  if (first == nullptr) return "";
+  const MapDialect* named = MapDialectNamed(Lowered(*first));
+  if (named == nullptr) {
+    std::vector<std::string> names;
+    for (const MapDialect* dialect : MapDialects()) names.push_back(dialect->name);
+    std::string nearest = NearestName(*first, names);
+    return "unknown map format \"" + *first + "\"; the formats are " + AllMapDialectNames() +
+           (nearest.empty() ? "" : "; did you mean " + nearest + "?");
+  }
+  options->dialect = *named;
+  return "";
 }
 
 // Every input through a run of its own, with the choices of this command
@@ -117,14 +146,8 @@ int RunKorvex(const std::vector<std::string>& arguments) {
     return FinishStandardOutputText(0);
   }
   KorvexOptions options;
-  if (const std::string* format_name = command_line.Value("--format"); format_name != nullptr) {
-    const MapDialect* named = MapDialectNamed(*format_name);
-    if (named == nullptr) {
-      return FinishStandardOutputText(ReportUsageError(
-          words, "unknown map format \"" + *format_name + "\"; the formats are " + AllMapDialectNames()));
-    }
-    options.dialect = *named;
-  }
+  std::string format_error = ReadFormat(command_line, &options);
+  if (!format_error.empty()) return FinishStandardOutputText(ReportUsageError(words, format_error));
   options.seal = command_line.Has("--seal");
   if (options.seal && !IsForCompilers(options.dialect)) {
     return FinishStandardOutputText(ReportUsageError(words, "--seal needs " + ForCompilersFormatOptions()));

@@ -41,7 +41,7 @@ std::string SyntaxText(const std::string& program) {
 // The banner, the reason and the syntax; on standard error when standard
 // output is to carry the level, so that the text cannot pass for one.
 int ReportUsageError(const std::vector<std::string>& words, const std::string& program, const std::string& reason) {
-  std::string text = std::string(PellixBanner()) + "\npellix: " + reason + "\n" + SyntaxText(program);
+  std::string text = std::string(PellixBanner()) + "\npellix: " + reason + " (see pellix --help)\n" + SyntaxText(program);
   PrintCommandLineText(NamesStandardOutput(words) ? stderr : stdout, text);
   return kUsageError;
 }

@@ -294,8 +294,9 @@ TEST_F(BatchProgram, RefusesBeforeAnyWorkWhatWouldLoseAFile) {
     ProgramRun run = RunProgram(test.program, test.arguments, InFolder(scratch));
     EXPECT_EQ(run.exit_status, 2);
     bool korvex = test.program == KorvexProgram();
-    std::string expected = korvex ? std::string(kKorvexBanner) + "korvex: " + test.reason + "\n" + Syntax()
-                                  : std::string(kPellixBanner) + "\npellix: " + test.reason + "\n";
+    std::string expected =
+        korvex ? std::string(kKorvexBanner) + "korvex: " + test.reason + " (see korvex --help)\n" + Syntax()
+               : std::string(kPellixBanner) + "\npellix: " + test.reason + " (see pellix --help)\n";
     if (korvex) {
       EXPECT_EQ(run.output, expected);
     } else {

@@ -48,21 +48,57 @@ RunOptions In(const ScratchDir& scratch) {
 // The sample level as level.bsp, and an earlier map and level beside it.
 void WriteStartingFiles(const ScratchDir& scratch) {
   WriteFileBytes(scratch.Path("level.bsp"), BuildLevelFile(SampleLevel()));
+  WriteFileBytes(scratch.Path("other.bsp"), BuildLevelFile(SampleLevel()));
   WriteFileText(scratch.Path("out.map"), "earlier map\n");
   WriteFileText(scratch.Path("out.bsp"), "earlier level\n");
 }
 
 enum class Link { kNone, kSymbolic, kHard };
 
+// Only a file that begins as a level does, with the magic word and this
+// version, is refused as korvex's output; any other file is replaced.
+TEST(CommandLineSlips, OnlyALevelIsRefusedAsTheMap) {
+  std::vector<uint8_t> level = BuildLevelFile(SampleLevel());
+  LevelLayout other_version;
+  other_version.version = 37;
+  const struct {
+    const char* what;
+    std::vector<uint8_t> earlier;  // empty: no file before the run
+    bool refused;
+  } cases[] = {
+      {"a new file", {}, false},
+      {"an earlier map", {'o', 'l', 'd', '\n'}, false},
+      {"a level", level, true},
+      {"the first eight bytes of a level", std::vector<uint8_t>(level.begin(), level.begin() + 8), true},
+      {"the magic word alone", std::vector<uint8_t>(level.begin(), level.begin() + 4), false},
+      {"a level of another version", BuildLevelFile(SampleLevel(), other_version), false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    ScratchDir scratch;
+    WriteFileBytes(scratch.Path("level.bsp"), level);
+    if (!test.earlier.empty()) WriteFileBytes(scratch.Path("out.bsp"), test.earlier);
+    ProgramRun run = RunProgram(KorvexProgram(), {"-q", "level.bsp", "out.bsp"}, In(scratch));
+    EXPECT_EQ(run.exit_status, test.refused ? 1 : 0) << run.output;
+    if (test.refused) {
+      EXPECT_EQ(ReadFileBytes(scratch.Path("out.bsp")), test.earlier);
+    } else {
+      EXPECT_EQ(ReadFileText(scratch.Path("out.bsp")).substr(0, 2), "{\n");
+    }
+  }
+}
+
 TEST(CommandLineSlips, RefusalsLeaveEveryFileAsItWas) {
   auto korvex_usage = [](const std::string& reason) {
-    return kKorvexBanner + ("korvex: " + reason + "\n\n") + kKorvexSyntax;
+    return kKorvexBanner + ("korvex: " + reason + " (see korvex --help)\n\n") + kKorvexSyntax;
   };
   auto pellix_usage = [](const std::string& reason) {
-    return kPellixBanner + ("\npellix: " + reason + "\n") + PellixSyntax();
+    return kPellixBanner + ("\npellix: " + reason + " (see pellix --help)\n") + PellixSyntax();
   };
-  const std::string same_file =
-      std::string(kKorvexBanner) + kErrorFrame + "refusing to write the map over its own input ";
+  auto same_file = [](const std::string& output, const std::string& input) {
+    return std::string(kKorvexBanner) + kErrorFrame + "refusing to write the map over its own input: the output " +
+           output + " is the input " + input + "\n";
+  };
   const std::string from_standard_input =
       std::string(kErrorFrame) +
       "refusing to read the level from standard input: a level is read whole from a file, so name it\n";
@@ -75,14 +111,32 @@ TEST(CommandLineSlips, RefusalsLeaveEveryFileAsItWas) {
     std::string output;
     bool on_standard_error = false;  // the output is expected there, not on standard output
   } cases[] = {
-      {"same name", true, Link::kNone, {"level.bsp", "level.bsp"}, 1, same_file + "level.bsp\n"},
-      {"same file by another path", true, Link::kNone, {"level.bsp", "./level.bsp"}, 1, same_file + "./level.bsp\n"},
+      {"same name", true, Link::kNone, {"level.bsp", "level.bsp"}, 1, same_file("level.bsp", "level.bsp")},
+      {"same file by another path", true, Link::kNone, {"level.bsp", "./level.bsp"}, 1,
+       same_file("./level.bsp", "level.bsp")},
 #ifndef _WIN32
-      {"symbolic link to the input", true, Link::kSymbolic, {"level.bsp", "link.bsp"}, 1, same_file + "link.bsp\n"},
+      {"symbolic link to the input", true, Link::kSymbolic, {"level.bsp", "link.bsp"}, 1,
+       same_file("link.bsp", "level.bsp")},
       {"input through a symbolic link", true, Link::kSymbolic, {"link.bsp", "level.bsp"}, 1,
-       same_file + "level.bsp\n"},
+       same_file("level.bsp", "link.bsp")},
 #endif
-      {"hard link to the input", true, Link::kHard, {"level.bsp", "link.bsp"}, 1, same_file + "link.bsp\n"},
+      {"hard link to the input", true, Link::kHard, {"level.bsp", "link.bsp"}, 1, same_file("link.bsp", "level.bsp")},
+      // Two levels dropped on the program: the second is a level, not a map.
+      {"another level as the output", true, Link::kNone, {"level.bsp", "other.bsp"}, 1,
+       std::string(kKorvexBanner) + kErrorFrame +
+           "refusing to replace the level other.bsp with a map: name a map file (korvex level.bsp level.map), or "
+           "decompile several levels at once with -d DIR\n"},
+      {"another level as the output, from a folder", true, Link::kNone, {"maps/a.b.bsp", "other.bsp"}, 1,
+       std::string(kKorvexBanner) + kErrorFrame +
+           "refusing to replace the level other.bsp with a map: name a map file (korvex maps/a.b.bsp maps/a.b.map), "
+           "or decompile several levels at once with -d DIR\n"},
+      {"korvex misspelled option", true, Link::kNone, {"--fromat", "valve220", "level.bsp", "out.map"}, 2,
+       korvex_usage("unknown option --fromat; did you mean --format?")},
+      {"korvex misspelled format", true, Link::kNone, {"--format=valve22", "level.bsp", "out.map"}, 2,
+       korvex_usage("unknown map format \"valve22\"; the formats are classic, standard and valve220; did you mean "
+                    "valve220?")},
+      {"korvex two formats", true, Link::kNone, {"--format", "standard", "--format=Valve220", "level.bsp", "out.map"},
+       2, korvex_usage("--format is given twice, as standard and as Valve220")},
       {"korvex from standard input", true, Link::kNone, {"-", "out.map"}, 1, kKorvexBanner + from_standard_input},
       {"korvex only an option", true, Link::kNone, {"-q"}, 2,
        korvex_usage("expected an input and an output name, got 0")},
@@ -352,7 +406,7 @@ TEST(CommandLineSlips, StandardOutputSentToTheInputIsRefused) {
   appending.shell_prefix = "sh -c 'exec \"$0\" \"$@\" >> level.bsp' ";
   ProgramRun run = RunProgram(KorvexProgram(), {"-q", "level.bsp", "-"}, appending);
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.error_output, std::string(kErrorFrame) + "refusing to write the map over its own input level.bsp\n");
+  EXPECT_EQ(run.error_output, std::string(kErrorFrame) + "refusing to write the map over its own input: standard output is level.bsp\n");
   EXPECT_EQ(FolderContents(scratch.path()), before);
 }
 

@@ -347,20 +347,21 @@ TEST(KorvexDialects, TheFormatOptionComesBeforeTheFileNames) {
     std::string output;  // after the banner
   };
   auto unknown = [](const std::string& name) {
-    return "korvex: unknown map format \"" + name + "\"; the formats are classic, standard and valve220\n\n" +
-           kKorvexSyntax;
+    return "korvex: unknown map format \"" + name + "\"; the formats are classic, standard and valve220" +
+           (name == "standart" ? "; did you mean standard?" : "") + " (see korvex --help)\n\n" + kKorvexSyntax;
   };
   const OptionCase cases[] = {
       {{"--format", "bogus", level_path, map_path}, 2, unknown("bogus")},
       {{"--format=", level_path, map_path}, 2, unknown("")},
-      {{"--format=Standard", level_path, map_path}, 2, unknown("Standard")},
+      {{"--format=standart", level_path, map_path}, 2, unknown("standart")},
       // Without both file names after it, the usage error as for any command line.
       {{"--format", "standard", level_path}, 2,
-       std::string("korvex: expected an input and an output name, got 1\n\n") + kKorvexSyntax},
-      {{"--format"}, 2, std::string("korvex: option --format needs a value (NAME)\n\n") + kKorvexSyntax},
+       std::string("korvex: expected an input and an output name, got 1 (see korvex --help)\n\n") + kKorvexSyntax},
+      {{"--format"}, 2, std::string("korvex: option --format needs a value (NAME) (see korvex --help)\n\n") + kKorvexSyntax},
       // Only before the names.
       {{level_path, map_path, "--format=standard"}, 2,
-       std::string("korvex: options come before the file names: --format=standard\n\n") + kKorvexSyntax},
+       std::string("korvex: options come before the file names: --format=standard (see korvex --help)\n\n") +
+           kKorvexSyntax},
   };
   for (const OptionCase& test : cases) {
     SCOPED_TRACE(test.arguments[0] + " ... (" + std::to_string(test.arguments.size()) + " arguments)");
@@ -368,6 +369,27 @@ TEST(KorvexDialects, TheFormatOptionComesBeforeTheFileNames) {
     EXPECT_EQ(run.exit_status, test.exit_status);
     EXPECT_EQ(run.output, kKorvexBanner + test.output);
     EXPECT_EQ(FilesIn(scratch.path()), std::vector<std::string>{"level.bsp"});
+  }
+}
+
+// A format's name is read in any case, and the same name given twice in two
+// cases is one choice.
+TEST(KorvexDialects, FormatNamesInAnyCase) {
+  ScratchDir scratch;
+  std::string level_path = scratch.Path("level.bsp");
+  WriteFileBytes(level_path, BuildLevelFile(MovedBrushesLevel()));
+  ASSERT_EQ(RunProgram(KorvexProgram(), {"-q", "--format", "valve220", level_path, scratch.Path("lower.map")}).exit_status,
+            0);
+  const std::vector<std::vector<std::string>> spellings = {
+      {"--format=Valve220"}, {"--format", "VALVE220"}, {"--format=valve220", "--format", "Valve220"}};
+  for (const std::vector<std::string>& spelling : spellings) {
+    SCOPED_TRACE(spelling.back());
+    std::vector<std::string> arguments = {"-q"};
+    arguments.insert(arguments.end(), spelling.begin(), spelling.end());
+    arguments.insert(arguments.end(), {level_path, scratch.Path("cased.map")});
+    ProgramRun run = RunProgram(KorvexProgram(), arguments);
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(ReadFileBytes(scratch.Path("cased.map")), ReadFileBytes(scratch.Path("lower.map")));
   }
 }
 

@@ -341,7 +341,7 @@ TEST(KorvexSeal, ClassicCannotSeal) {
     SCOPED_TRACE(arguments[1]);
     ProgramRun run = RunProgram(KorvexProgram(), arguments);
     EXPECT_EQ(run.exit_status, 2);
-    EXPECT_NE(run.output.find("korvex: --seal needs --format standard or --format valve220\n"), std::string::npos)
+    EXPECT_NE(run.output.find("korvex: --seal needs --format standard or --format valve220 (see korvex --help)\n"), std::string::npos)
         << run.output;
     EXPECT_TRUE(FilesIn(scratch.Path("")).size() == 1u);
   }
