@@ -35,6 +35,10 @@ cmake --build --preset release -j "$(nproc)" > /dev/null
 prefix=$(mktemp -d)
 work=$(mktemp -d)
 trap 'rm -rf "$prefix" "$work"' EXIT
+# A file of another package in a folder the install shares, which the
+# uninstall must leave.
+mkdir "$prefix/bin"
+echo 'another program' > "$prefix/bin/other-tool"
 cmake --install build/release --prefix "$prefix" --strip > /dev/null
 objdump=$(objdump_of build/release)
 check_stripped "$objdump" "$prefix/bin/korvex"
@@ -67,6 +71,17 @@ dpkg-deb -x build/release/*.deb "$work/deb"
 check_stripped "$objdump" "$work/deb/usr/bin/korvex"
 check_stripped "$objdump" "$work/deb/usr/bin/pellix"
 echo "install check passed: $(ls build/release/*.deb)"
+
+# The uninstall, after cpack has rewritten install_manifest.txt with its own
+# paths: exactly the installed files and the folders the install made go;
+# the other package's file, its folder and the prefix stay.
+grep -q -- "$prefix" build/release/install_manifest.txt && { echo "cpack left the prefix's manifest"; exit 1; }
+targets=$(cmake --build build/release --target help)
+grep -q '^\.\.\. uninstall$' <<< "$targets"
+cmake -D PREFIX="$prefix" -P build/release/uninstall.cmake > /dev/null
+left=$(cd "$prefix" && find . -mindepth 1 | sort | tr '\n' ' ')
+test "$left" = "./bin ./bin/other-tool " || { echo "the uninstall left or removed the wrong files: $left"; exit 1; }
+echo "uninstall check passed"
 
 # The Windows zip, from the windows preset's build (CI builds it first).
 if [ -f build/windows/CMakeCache.txt ] || [ "${CI:-}" = true ]; then

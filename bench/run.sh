@@ -46,8 +46,9 @@ awk -v measured="$(date -u +%Y-%m-%d), $machine" '
 # Levels are mostly small and run in loops of hundreds, so process start-up is
 # most of a batch's time: each program on the 4 KB real level (median of at
 # least 51 runs), then every real level in one timed loop, against the floor.
-# REAL_LEVELS names another folder of real levels, for a checkout elsewhere.
-real_levels=${REAL_LEVELS:-../shared/levels}
+# KORVEX_REAL_LEVELS_DIR names another folder of real levels, for a checkout
+# elsewhere: the same name as the CMake option the tests read it from.
+real_levels=${KORVEX_REAL_LEVELS_DIR:-../shared/levels}
 if [ -f "$real_levels/level01.bsp" ]; then
   echo
   "$bin/bench/startup_runner" "$work/bin" "$work/startup" "$runs" startup "$real_levels/level01.bsp"

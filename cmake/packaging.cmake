@@ -34,6 +34,52 @@ if(WIN32)
   endforeach()
   set(CPACK_GENERATOR ZIP)
 else()
+  # What the install puts under the prefix, relative to it: the uninstall
+  # removes exactly these, and the folders the install made for them.
+  set(KORVEX_OWN_FOLDER ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME})
+  set(KORVEX_INSTALLED_FILES
+      ${CMAKE_INSTALL_BINDIR}/korvex ${CMAKE_INSTALL_BINDIR}/pellix
+      ${CMAKE_INSTALL_MANDIR}/man1/korvex.1.gz ${CMAKE_INSTALL_MANDIR}/man1/pellix.1.gz
+      ${KORVEX_OWN_FOLDER}/copyright)
+  set(KORVEX_FOLDERS_RECORD folders-made-by-install)
+  set(install_folders . ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${KORVEX_OWN_FOLDER})
+  set(install_folders_with_parents "")
+  foreach(folder IN LISTS install_folders)
+    while(NOT folder STREQUAL "." AND NOT folder STREQUAL "")
+      list(APPEND install_folders_with_parents ${folder})
+      cmake_path(GET folder PARENT_PATH folder)
+    endwhile()
+  endforeach()
+  list(APPEND install_folders_with_parents .)
+  list(REMOVE_DUPLICATES install_folders_with_parents)
+  # Before any file: which of those folders this install makes, added to what
+  # earlier installs into the prefix made. A staged install (DESTDIR, as cpack
+  # makes its package) records nothing: the package manager owns its folders.
+  install(CODE "
+    if(\"\$ENV{DESTDIR}\" STREQUAL \"\")
+      set(record \"\${CMAKE_INSTALL_PREFIX}/${KORVEX_OWN_FOLDER}/${KORVEX_FOLDERS_RECORD}\")
+      set(made \"\")
+      if(EXISTS \"\${record}\")
+        file(STRINGS \"\${record}\" made)
+      endif()
+      foreach(folder ${install_folders_with_parents})
+        if(folder STREQUAL \".\")
+          set(path \"\${CMAKE_INSTALL_PREFIX}\")
+        else()
+          set(path \"\${CMAKE_INSTALL_PREFIX}/\${folder}\")
+        endif()
+        if(NOT EXISTS \"\${path}\")
+          list(APPEND made \"\${folder}\")
+        endif()
+      endforeach()
+      list(REMOVE_DUPLICATES made)
+      list(JOIN made \"\\n\" lines)
+      file(WRITE \"\${record}\" \"\${lines}\\n\")
+    endif()
+  ")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake.in ${CMAKE_BINARY_DIR}/uninstall.cmake @ONLY)
+  add_custom_target(uninstall COMMAND ${CMAKE_COMMAND} -P ${CMAKE_BINARY_DIR}/uninstall.cmake VERBATIM)
+
   install(TARGETS korvex pellix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   find_program(GZIP_PROGRAM gzip REQUIRED)
   set(compressed_manuals "")
