@@ -83,7 +83,7 @@ TEST(CommandLineSlips, OnlyALevelIsRefusedAsTheMap) {
     if (test.refused) {
       EXPECT_EQ(ReadFileBytes(scratch.Path("out.bsp")), test.earlier);
     } else {
-      EXPECT_EQ(ReadFileText(scratch.Path("out.bsp")).substr(0, 2), "{\n");
+      EXPECT_EQ(ReadTextModeFile(scratch.Path("out.bsp")).substr(0, 2), "{\n");
     }
   }
 }
