@@ -70,7 +70,8 @@ class KorvexRun {
     CheckLevelReferences();
     Done(KorvexPhase::kCheckReferences);
     if (IsForCompilers(options_.dialect)) sides_ = SelectBrushSides();
-    if (options_.seal) fillers_ = PlanSealFillers();
+    // The fillers go in the world's block: a level without entities has none.
+    if (options_.seal && num_entities > 0) fillers_ = PlanSealFillers();
     Done(KorvexPhase::kPlanBrushes);
 
     // Created only now, so a level that fails to load or check leaves an
@@ -79,6 +80,7 @@ class KorvexRun {
     map_open_ = true;
     WriteMap({ownership_, sides_, fillers_}, *dialect_);
     PrintProgress("\n");
+    if (options_.seal) PrintProgress("caulk filler brushes added: %zu\n", fillers_.size());
     map_open_ = false;
     CloseMapFile();
     Done(KorvexPhase::kWriteMap);

@@ -125,13 +125,6 @@ bool IsUnitPlane(const LevelPlane& plane) {
   return std::fabs(std::sqrt(x * x + y * y + z * z) - 1) < 1e-3L && std::isfinite(plane.distance);
 }
 
-bool AreNearTwins(const LevelPlane& a, const LevelPlane& b) {
-  for (int i = 0; i < 3; ++i) {
-    if (!(std::fabs(static_cast<long double>(a.normal[i]) - b.normal[i]) <= kTwinNormal)) return false;
-  }
-  return std::fabs(static_cast<long double>(a.distance) - b.distance) <= kTwinDistance;
-}
-
 // How far the brush behind planes grows without planes[left_out]: the
 // farthest that a corner of the brush without it lies from the brush with it
 // (whose face polygons are polygons). A corner beyond the left-out plane lies
@@ -315,6 +308,13 @@ void SelectEveryBrush(const FaceIndex& index, const std::vector<uint8_t>& claims
 }
 
 }  // namespace
+
+bool AreNearTwins(const LevelPlane& a, const LevelPlane& b) {
+  for (int i = 0; i < 3; ++i) {
+    if (!(std::fabs(static_cast<long double>(a.normal[i]) - b.normal[i]) <= kTwinNormal)) return false;
+  }
+  return std::fabs(static_cast<long double>(a.distance) - b.distance) <= kTwinDistance;
+}
 
 BrushSideSelection SelectBrushSides() {
   BrushSideSelection selection;

@@ -13,6 +13,8 @@
 
 #include <vector>
 
+#include "level/level_records.h"
+
 // Two sides are near-twins when every component of their stored normals is
 // within kTwinNormal and their distances within kTwinDistance.
 inline constexpr double kTwinNormal = 1e-4;
@@ -89,3 +91,6 @@ class BrushSideSelection {
 // geometry/convex_polytope.h); planes are told apart from their stored
 // floats exactly.
 BrushSideSelection SelectBrushSides();
+
+// Whether two stored planes are near-twins (see kTwinNormal).
+bool AreNearTwins(const LevelPlane& a, const LevelPlane& b);
