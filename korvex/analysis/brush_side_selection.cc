@@ -329,6 +329,8 @@ BrushSideSelection SelectBrushSides() {
   }
   selection.written_last_.assign(selection.left_out_.size(), 0);
   for (int32_t s = 0; s < num_brush_sides; ++s) {
+    // Only the sides that brushes list are written, and their references checked.
+    if (claims[static_cast<size_t>(s)] == 0) continue;
     int32_t flags = SideTexinfoAt(BrushSideAt(s, kCaller).texinfo, kCaller).surface_flags;
     if (flags & (kSkipSurface | kHintSurface)) BrushSideSelection::Set(selection.written_last_, static_cast<size_t>(s));
   }

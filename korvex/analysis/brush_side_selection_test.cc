@@ -167,7 +167,8 @@ TEST(BrushSideSelectionTest, LeavesOutOnlyWhatTheRuleLetsGo) {
 }
 
 // A side is written last for its texinfo record's skip (0x200) or hint
-// (0x100) flag; a side without a record reads the first one.
+// (0x100) flag; a side without a record reads the first one, and a side no
+// brush lists is not looked at.
 TEST(BrushSideSelectionTest, SkipAndHintSidesAreWrittenLast) {
   struct FlagCase {
     int32_t flags;
@@ -186,6 +187,8 @@ TEST(BrushSideSelectionTest, SkipAndHintSidesAreWrittenLast) {
     }
     sides.push_back({static_cast<uint16_t>(level.AddPlane({0, 1, 0}, 0)), -1});
     level.AddBrush(sides);
+    // A side that no brush lists is not written, whatever record it names.
+    level.brushsides.push_back({0, 99});
     ResetKorvexRun();
     LoadIntoTables(level);
     BrushSideSelection selection = SelectBrushSides();
@@ -195,6 +198,7 @@ TEST(BrushSideSelectionTest, SkipAndHintSidesAreWrittenLast) {
       EXPECT_FALSE(BrushSideSelection{}.IsWrittenLast(static_cast<int64_t>(k)));
     }
     EXPECT_EQ(selection.IsWrittenLast(static_cast<int64_t>(std::size(cases))), first_flags != 0) << "no record";
+    EXPECT_FALSE(selection.IsWrittenLast(static_cast<int64_t>(std::size(cases)) + 1));
   }
 }
 
