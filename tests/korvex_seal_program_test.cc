@@ -1,6 +1,8 @@
 // korvex --seal on small levels whose tree marks solid what their brushes
 // leave open: the caulk fillers it writes close the gap, stay inside solid
-// leaves, and a level whose brushes fill every solid leaf gets none.
+// leaves and within a unit of the solid brushes whatever bounds the level
+// stores, hold no repeated or idle plane, and are counted after the
+// progress; a level whose brushes fill every solid leaf gets none.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -33,9 +33,11 @@ inline constexpr double kWorldMargin = 1;
 inline constexpr double kFillerFaceWidth = 0.001;
 
 // The most tests of a point against a plane that the search for fillers may
-// make (a brush a leaf lists counts as one, and so does its bounds' test
-// against a cell's): far above what a level built by a compiler needs, and
-// the same on every host. A level that needs more ends the run.
+// make (a brush that a leaf lists, with the test of its bounds against the
+// cell's, counts as one, and so does a comparison of two planes of a
+// filler): far above what a level built by a compiler needs (the largest of
+// the real levels the tests read needs 1.4 million), and the same on every
+// host. A level that needs more ends the run.
 inline constexpr int64_t MAX_SEAL_PLANE_TESTS = 200000000;
 
 // A filler: the planes that bound it, each facing out of it.

@@ -16,8 +16,9 @@ struct MapDialectName {
   MapDialect dialect;
   const char* name;  // as --format takes it
   // Written for compilers to read back: brush sides that would make a
-  // compiler's clipping throw away pieces of a brush are left out, and the
-  // seal fillers can be added. Otherwise every stored side is written.
+  // compiler's clipping throw away pieces of a brush are left out, skip and
+  // hint sides come after a brush's others, and the seal fillers can be
+  // added. Otherwise every stored side is written, in stored order.
   bool for_compilers;
 };
 
