@@ -316,6 +316,16 @@ bool AreNearTwins(const LevelPlane& a, const LevelPlane& b) {
   return std::fabs(static_cast<long double>(a.distance) - b.distance) <= kTwinDistance;
 }
 
+std::vector<int64_t> BrushSideSelection::WrittenInOrder(int64_t first, int64_t end) const {
+  std::vector<int64_t> order;
+  for (bool last : {false, true}) {
+    for (int64_t s = first; s < end; ++s) {
+      if (IsWritten(s) && IsWrittenLast(s) == last) order.push_back(s);
+    }
+  }
+  return order;
+}
+
 BrushSideSelection SelectBrushSides() {
   BrushSideSelection selection;
   selection.left_out_.assign((static_cast<size_t>(num_brush_sides) + 63) / 64, 0);

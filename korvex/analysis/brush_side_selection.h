@@ -59,6 +59,9 @@ class BrushSideSelection {
   // Whether the map writes the brush side at side_index after the other
   // sides of its brush, keeping the order within each of the two groups.
   bool IsWrittenLast(int64_t side_index) const { return IsSet(written_last_, side_index); }
+  // The sides from first up to end (one brush's) that the map writes, in the
+  // order it writes them.
+  std::vector<int64_t> WrittenInOrder(int64_t first, int64_t end) const;
 
  private:
   friend BrushSideSelection SelectBrushSides();

@@ -178,14 +178,14 @@ TEST(BrushSideSelectionTest, SkipAndHintSidesAreWrittenLast) {
   for (int32_t first_flags : {0, 0x100}) {
     SCOPED_TRACE(first_flags);
     TestLevel level;
-    std::vector<LevelBrushSide> sides;
     for (size_t k = 0; k < std::size(cases); ++k) {
-      int texinfo = level.AddTexInfo("t" + std::to_string(k), {1, 0, 0}, 0, {0, 1, 0}, 0,
-                                     k == 0 ? first_flags : cases[k].flags);
-      sides.push_back({static_cast<uint16_t>(level.AddPlane({1, 0, 0}, static_cast<float>(k))),
-                       static_cast<int16_t>(texinfo)});
+      level.AddTexInfo("t" + std::to_string(k), {1, 0, 0}, 0, {0, 1, 0}, 0, k == 0 ? first_flags : cases[k].flags);
     }
-    sides.push_back({static_cast<uint16_t>(level.AddPlane({0, 1, 0}, 0)), -1});
+    int16_t next_texinfo = 0;
+    std::vector<LevelBrushSide> sides = level.AddBoxSides({0, 0, 0}, {64, 64, 64}, [&] { return next_texinfo++; });
+    // A bevel that cuts a corner off, so that every side stays.
+    sides.push_back(Side(level, {kHalfRoot2, kHalfRoot2, 0}, static_cast<float>(64 * std::sqrt(2.0) - 1)));
+    sides.back().texinfo = -1;
     level.AddBrush(sides);
     // A side that no brush lists is not written, whatever record it names.
     level.brushsides.push_back({0, 99});
@@ -199,6 +199,10 @@ TEST(BrushSideSelectionTest, SkipAndHintSidesAreWrittenLast) {
     }
     EXPECT_EQ(selection.IsWrittenLast(static_cast<int64_t>(std::size(cases))), first_flags != 0) << "no record";
     EXPECT_FALSE(selection.IsWrittenLast(static_cast<int64_t>(std::size(cases)) + 1));
+    const std::vector<int64_t> order = first_flags == 0 ? std::vector<int64_t>{0, 4, 5, 6, 1, 2, 3}
+                                                        : std::vector<int64_t>{4, 5, 0, 1, 2, 3, 6};
+    EXPECT_EQ(selection.WrittenInOrder(0, 7), order);
+    EXPECT_EQ(BrushSideSelection{}.WrittenInOrder(0, 7), (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6}));
   }
 }
 
