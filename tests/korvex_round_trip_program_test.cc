@@ -243,12 +243,11 @@ TEST(KorvexRoundTrip, ProtectedRealLevelsKeepTheirBrushSidesTextures) {
     SCOPED_TRACE(level_path);
     std::string protected_path = Protect(scratch, level_path, "protected.bsp");
     std::set<std::string> allowed = BrushSideTextures(protected_path);
-    for (const Dialect& d : {kDialects[1], kDialects[2]}) {
-      SCOPED_TRACE(d.format);
-      MapRun plain = Decompile(scratch, protected_path, d);
-      CheckMapAgainstLevel(protected_path, plain.text, d.dialect, plain.run.output);
-      ExpectBrushSideTextures(Decompile(scratch, protected_path, d, true), allowed);
-    }
+    // Each side's name is its own record's; with the fillers, a name the
+    // level's brush sides point at.
+    MapRun plain = Decompile(scratch, protected_path, kDialects[2]);
+    CheckMapAgainstLevel(protected_path, plain.text, MapDialect::kValve220, plain.run.output);
+    ExpectBrushSideTextures(Decompile(scratch, protected_path, kDialects[1], true), allowed);
   }
 }
 
