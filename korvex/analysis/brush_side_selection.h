@@ -47,9 +47,9 @@ inline constexpr int32_t kHintSurface = 0x100;
 
 // Which sides of the loaded level's brushes a map leaves out, and which it
 // writes after the others. A selection made by default keeps every side in
-// stored order, as the classic dialect does. It is made
-// on the thread that writes the map, before the first block, and only read
-// after that, by helper threads too.
+// stored order, as the classic dialect does. It is made on the thread that
+// writes the map, before the first block, and only read after that, by
+// helper threads too.
 class BrushSideSelection {
  public:
   // Whether the map writes the brush side at side_index.
