@@ -86,7 +86,8 @@ class KorvexRun {
 
   void PlanBrushes() {
     if (IsForCompilers(options_.dialect)) sides_ = SelectBrushSides();
-    if (options_.seal) fillers_ = PlanSealFillers();
+    // The fillers go in the world's block: a level without entities has none.
+    if (options_.seal && num_entities > 0) fillers_ = PlanSealFillers();
     plan_ = PlanMap(ownership_, fillers_);
   }
 
@@ -97,6 +98,7 @@ class KorvexRun {
     map_open_ = true;
     WriteMap({plan_, sides_}, *dialect_);
     PrintProgress("\n");
+    if (options_.seal) PrintProgress("caulk filler brushes added: %zu\n", fillers_.size());
     map_open_ = false;
     CloseMapFile();
   }

@@ -46,8 +46,8 @@ constexpr GeneratedSurface kCaulkSurface = {kCaulkTexture, kSolidContents, kCaul
 // Writes one block of the plan through WriteMapText in dialect and returns
 // the sides whose projection the dialect could only approximate. Here the
 // sides of a block are chosen: every side of the brush that sides writes, in
-// order. Runs on any thread, under the contract written on DialectWriter;
-// sides is only read.
+// the order it gives. Runs on any thread, under the contract written on
+// DialectWriter; sides is only read.
 int32_t WriteBrushBlock(DialectWriter& dialect, const BrushSideSelection& sides, const MapBlock& block) {
   int32_t sides_not_held = 0;
   WriteMapLiteral("{\n");
@@ -66,8 +66,7 @@ int32_t WriteBrushBlock(DialectWriter& dialect, const BrushSideSelection& sides,
   } else {
     const LevelBrush& brush = BrushAt(block.brush, kCaller);
     int64_t end = int64_t{brush.first_side} + brush.side_count;
-    for (int64_t s = brush.first_side; s < end; ++s) {
-      if (!sides.IsWritten(s)) continue;
+    for (int64_t s : sides.WrittenInOrder(brush.first_side, end)) {
       const LevelBrushSide& side = BrushSideAt(s, kCaller);
       SideToWrite to_write{side.plane_index, &PlaneAt(side.plane_index, kCaller), side.texinfo, block.contents,
                            &block.origin};
