@@ -5,10 +5,10 @@
 
 #include "common/fatal_error.h"
 #include "common/file_access.h"
+#include "common/included_file.h"
 #include "common/message_stream.h"
 #include "common/program_stop.h"
 #include "common/tracked_memory.h"
-#include "entities/included_file.h"
 
 std::array<ScriptSource, MAX_INCLUDES> include_stack;
 // Before any text is started this is an empty slot, so reading yields nothing.

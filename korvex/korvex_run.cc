@@ -49,11 +49,8 @@ void RefuseUnusableFiles(const std::string& input, const std::string& output) {
 // of the run or on the way out of a stop, releases all of it.
 class KorvexRun {
  public:
-  explicit KorvexRun(const KorvexOptions& options) : options_(options), dialect_(MakeDialectWriter(options.dialect)) {}
-  ~KorvexRun() {
-    // A stop closed the map file and removed it before unwinding reached here.
-    if (map_open_) ForgetMapFile();
-  }
+  explicit KorvexRun(const KorvexOptions& options)
+      : options_(options), dialect_(MakeDialectWriter(options.dialect)), map_(options.output.c_str(), kMapFileMode) {}
   KorvexRun(const KorvexRun&) = delete;
   KorvexRun& operator=(const KorvexRun&) = delete;
 
@@ -73,14 +70,12 @@ class KorvexRun {
     if (options_.seal) fillers_ = PlanSealFillers();
     Done(KorvexPhase::kPlanBrushes);
 
-    // Created only now, so a level that fails to load or check leaves an
+    // Opened only now, so a level that fails to load or check leaves an
     // existing map file as it was.
-    OpenMapFile(options_.output.c_str());
-    map_open_ = true;
-    WriteMap({ownership_, sides_, fillers_}, *dialect_);
+    OutputSink& map = OpenMapFile(map_);
+    WriteMap({ownership_, sides_, fillers_}, *dialect_, map);
     PrintProgress("\n");
-    map_open_ = false;
-    CloseMapFile();
+    map_.Finish();
     Done(KorvexPhase::kWriteMap);
   }
 
@@ -94,7 +89,9 @@ class KorvexRun {
   BrushSideSelection sides_;  // every side until the dialect asks for fewer
   std::vector<FillerBrush> fillers_;
   std::unique_ptr<DialectWriter> dialect_;
-  bool map_open_ = false;
+  // Planned as the run starts, so that a target that cannot be replaced is
+  // refused before anything is read; discarded unless finished.
+  OutputFile map_;
 };
 
 }  // namespace
@@ -107,7 +104,6 @@ void DecompileLevel(const KorvexOptions& options) {
   SetIncludesRefused(options.refuse_includes);
   PrintProgress("%s", kBanner);
   RefuseUnusableFiles(options.input, options.output);
-  RefuseUnreplaceableOutput(options.output.c_str());
   KorvexRun(options).Run();
 }
 
@@ -115,6 +111,5 @@ void ResetKorvexRun() {
   ClearLevelTables();
   ClearEntityTable();
   ResetScriptTokenizer();
-  ForgetMapFile();
   ResetMessageStream();
 }

@@ -58,10 +58,13 @@ void ProtectLevel(const PellixOptions& options) {
   PellixRun run(options);
   PrintProgress("%s", kBanner);
   RefuseUnusableFiles(options);
-  RefuseUnreplaceableOutput(options.output.c_str());
+  // Planned before the level is read, so that a target that cannot be
+  // replaced is refused before any work.
+  OutputFile output(options.output.c_str(), "wb");
   LoadBSPFile(options.input.c_str(), AfterLastLump::kKeep, kRewrittenLumps);
   MergeTexinfos(run.classes);
   PrintProgress("%5i unique texinfos from %i\n", run.classes.num_leaders, num_texinfo);
   RemapBrushSides(run.classes);
-  WriteBSPFile(options.output.c_str());
+  WriteBSPFile(output);
+  output.Finish();
 }

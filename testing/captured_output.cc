@@ -120,16 +120,8 @@ std::string StdoutOfStop(const std::function<void()>& body, int expected_status)
   return output;
 }
 
-std::string TextWrittenTo(std::FILE*& stream, const std::function<void()>& body) {
+std::string TextWrittenTo(const std::function<void(std::FILE* stream)>& body) {
   CaptureFile capture;
-  std::FILE* previous = stream;
-  stream = capture.stream();
-  try {
-    body();
-  } catch (...) {
-    stream = previous;
-    throw;
-  }
-  stream = previous;
+  body(capture.stream());
   return capture.Text();
 }

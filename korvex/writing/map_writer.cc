@@ -8,7 +8,6 @@
 #include "common/message_stream.h"
 #include "entities/entity_table.h"
 #include "korvex/writing/brush_block_pipeline.h"
-#include "korvex/writing/map_file.h"
 #include "korvex/dialects/map_line.h"
 #include "korvex/writing/map_text.h"
 #include "korvex/writing/progress_line.h"
@@ -32,7 +31,11 @@ void WritePairs(const Entity& entity, const PlannedEntity& planned, bool world, 
       continue;
     }
     if (planned.area_portal && std::strcmp(key, "style") == 0) continue;
-    std::fprintf(map_file, "\"%s\" \"%s\"\n", key, pair->value_text);
+    WriteMapLiteral("\"");
+    WriteMapText(key, std::strlen(key));
+    WriteMapLiteral("\" \"");
+    WriteMapText(pair->value_text, std::strlen(pair->value_text));
+    WriteMapLiteral("\"\n");
   }
 }
 
@@ -51,13 +54,13 @@ int32_t WriteBrushBlock(DialectWriter& dialect, const BrushSideSelection& sides,
     for (const LevelPlane& plane : origin_brush_planes) {
       MapLine line;
       dialect.AppendOriginSide(line, plane, block.origin);
-      line.WriteToMap();
+      WriteMapText(line.data(), line.size());
     }
   } else if (block.brush == SEAL_FILLER_BLOCK) {
     for (const LevelPlane& plane : block.filler->planes) {
       MapLine line;
       dialect.AppendGeneratedSide(line, plane, kCaulkSurface);
-      line.WriteToMap();
+      WriteMapText(line.data(), line.size());
     }
   } else {
     const LevelBrush& brush = BrushAt(block.brush, kCaller);
@@ -70,7 +73,7 @@ int32_t WriteBrushBlock(DialectWriter& dialect, const BrushSideSelection& sides,
       // One line per side, written with one call.
       MapLine line;
       if (!dialect.AppendSide(line, to_write)) ++sides_not_held;
-      line.WriteToMap();
+      WriteMapText(line.data(), line.size());
     }
   }
   WriteMapLiteral("}\n");
@@ -157,7 +160,8 @@ void WriteEntity(int32_t e, const PlannedEntity& planned, const MapPlan& plan, c
 
 }  // namespace
 
-void WriteMap(const MapContent& content, DialectWriter& dialect) {
+void WriteMap(const MapContent& content, DialectWriter& dialect, OutputSink& map) {
+  SendMapTextTo send(map);
   PrintProgress("--- WriteMap ---\n");
   MapPlan plan = PlanMap(content.ownership, content.fillers, BrushBlockPipeline::kSidesWorthHelpers);
   bool with_helpers = BrushBlockPipeline::WorthIt(static_cast<int64_t>(plan.blocks.size()), plan.sides_counted);

@@ -13,6 +13,8 @@
 #include "korvex/dialects/dialect_writer.h"
 #include "korvex/writing/map_plan.h"
 
+class OutputSink;
+
 // An area-portal brush (PORTAL_CONTENTS_BIT) is written only inside a
 // func_areaportal block, without the bit.
 
@@ -24,9 +26,9 @@ struct MapContent {
   const std::vector<FillerBrush>& fillers;  // written in the world after its own brushes
 };
 
-// Writes every entity of entity_table to map_file in dialect, with the
+// Writes every entity of entity_table through map in dialect, with the
 // brushes content gives each model, and the progress to standard output.
 // A reference that leads outside the level's tables ends the run naming the
 // function that followed it; CheckLevelReferences stops such a level before
 // the map file is made.
-void WriteMap(const MapContent& content, DialectWriter& dialect);
+void WriteMap(const MapContent& content, DialectWriter& dialect, OutputSink& map);

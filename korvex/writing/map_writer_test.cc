@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "common/output/output_sink.h"
 #include "entities/entity_table.h"
 #include "korvex/analysis/brush_model.h"
 #include "korvex/korvex_run.h"
 #include "korvex/analysis/level_check.h"
-#include "korvex/writing/map_file.h"
 #include "testing/captured_output.h"
 #include "testing/expected_output.h"
 #include "testing/file_bytes.h"
@@ -33,11 +33,19 @@ BrushOwnership WriterInputs(const TestLevel& level) {
   return ownership;
 }
 
+// What WriteMap writes to the map, every brush side written.
+std::string MapTextOf(const BrushOwnership& ownership, DialectWriter& dialect) {
+  return TextWrittenTo([&](std::FILE* stream) {
+    OutputSink map(stream);
+    WriteMap({ownership, BrushSideSelection{}, {}}, dialect, map);
+  });
+}
+
 // What WriteMap writes to the map and prints, in dialect.
 std::string MapOf(const BrushOwnership& ownership, MapDialect dialect, std::string* printed = nullptr) {
   std::unique_ptr<DialectWriter> writer = MakeDialectWriter(dialect);
   std::string map;
-  std::string output = StdoutOf([&] { map = TextWrittenTo(map_file, [&] { WriteMap({ownership, BrushSideSelection{}, {}}, *writer); }); });
+  std::string output = StdoutOf([&] { map = MapTextOf(ownership, *writer); });
   if (printed != nullptr) *printed = output;
   return map;
 }
@@ -89,7 +97,7 @@ TEST(WriteMap, ABadReferenceStopsTheWriterEvenWithoutTheUpFrontCheck) {
 
     std::unique_ptr<DialectWriter> writer = MakeDialectWriter(test.dialect);
     std::string printed =
-        StdoutOfStop([&] { TextWrittenTo(map_file, [&] { WriteMap({ownership, BrushSideSelection{}, {}}, *writer); }); });
+        StdoutOfStop([&] { MapTextOf(ownership, *writer); });
     EXPECT_TRUE(EndsWith(printed, std::string(kErrorFrame) + test.message + "\n")) << printed;
   }
   ResetKorvexRun();
