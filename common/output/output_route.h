@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "common/output/atomic_output.h"
 #include "common/output/output_plan.h"
 
 class OutputRoute {
