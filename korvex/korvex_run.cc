@@ -1,6 +1,7 @@
 #include "korvex/korvex_run.h"
 
 #include <iterator>
+#include <optional>
 
 #include "common/output/atomic_output.h"
 #include "common/fatal_error.h"
@@ -55,10 +56,6 @@ class KorvexRun {
       : options_(options),
         messages_(options.output, options.quiet),
         dialect_(MakeDialectWriter(options.dialect)) {}
-  ~KorvexRun() {
-    // A stop closed the map file and removed it before unwinding reached here.
-    if (map_open_) ForgetMapFile();
-  }
   KorvexRun(const KorvexRun&) = delete;
   KorvexRun& operator=(const KorvexRun&) = delete;
 
@@ -67,7 +64,7 @@ class KorvexRun {
   void Start() {
     PrintProgress("%s", kBanner);
     RefuseUnusableFiles(options_.input, options_.output);
-    RefuseUnreplaceableOutput(options_.output.c_str());
+    map_.emplace(options_.output.c_str(), kMapFileMode);
   }
 
   void LoadLevel() {
@@ -92,15 +89,13 @@ class KorvexRun {
   }
 
   void WriteMapFile() {
-    // Created only now, so a level that fails to load or check leaves an
+    // Opened only now, so a level that fails to load or check leaves an
     // existing map file as it was.
-    OpenMapFile(options_.output.c_str());
-    map_open_ = true;
-    WriteMap({plan_, sides_}, *dialect_);
+    OutputSink& map = OpenMapFile(*map_);
+    WriteMap({plan_, sides_}, *dialect_, map);
     PrintProgress("\n");
     if (options_.seal) PrintProgress("caulk filler brushes added: %zu\n", fillers_.size());
-    map_open_ = false;
-    CloseMapFile();
+    map_->Finish();
   }
 
  private:
@@ -111,7 +106,9 @@ class KorvexRun {
   std::vector<FillerBrush> fillers_;
   MapPlan plan_;  // made in the plan phase from the owners and the fillers
   std::unique_ptr<DialectWriter> dialect_;
-  bool map_open_ = false;
+  // Planned as the run starts, so that a target that cannot be replaced is
+  // refused before anything is read; discarded unless finished.
+  std::optional<OutputFile> map_;
 };
 
 // The phases of a run, in their order: the one list of them.

@@ -1,6 +1,7 @@
 #include "pellix/pellix_run.h"
 
 #include <iterator>
+#include <optional>
 
 #include "common/output/atomic_output.h"
 #include "common/fatal_error.h"
@@ -52,7 +53,9 @@ class PellixRun {
   void Start() {
     PrintProgress("%s", kBanner);
     RefuseUnusableFiles(options_);
-    RefuseUnreplaceableOutput(options_.output.c_str());
+    // Planned before the level is read, so that a target that cannot be
+    // replaced is refused before any work.
+    output_.emplace(options_.output.c_str(), "wb");
   }
 
   void LoadLevel() { LoadBSPFile(options_.input.c_str(), AfterLastLump::kKeep, kRewrittenLumps); }
@@ -64,12 +67,16 @@ class PellixRun {
 
   void Remap() { RemapBrushSides(classes_); }
 
-  void WriteLevel() { WriteBSPFile(options_.output.c_str()); }
+  void WriteLevel() {
+    WriteBSPFile(*output_);
+    output_->Finish();
+  }
 
  private:
   const PellixOptions& options_;
   RunMessageSettings messages_;  // made first, so it is undone last
   TexinfoClasses classes_;
+  std::optional<OutputFile> output_;  // discarded unless finished
 };
 
 // The phases of a run, in their order: the one list of them.

@@ -55,13 +55,13 @@ int32_t WriteBrushBlock(DialectWriter& dialect, const BrushSideSelection& sides,
     for (const LevelPlane& plane : origin_brush_planes) {
       MapLine line;
       dialect.AppendOriginSide(line, plane, block.origin);
-      line.WriteToMap();
+      WriteMapText(line.data(), line.size());
     }
   } else if (block.kind == MapBlock::Kind::kSealFiller) {
     for (const LevelPlane& plane : block.filler->planes) {
       MapLine line;
       dialect.AppendGeneratedSide(line, plane, kCaulkSurface);
-      line.WriteToMap();
+      WriteMapText(line.data(), line.size());
     }
   } else {
     const LevelBrush& brush = BrushAt(block.brush, kCaller);
@@ -73,7 +73,7 @@ int32_t WriteBrushBlock(DialectWriter& dialect, const BrushSideSelection& sides,
       // One line per side, written with one call.
       MapLine line;
       if (!dialect.AppendSide(line, to_write)) ++sides_not_held;
-      line.WriteToMap();
+      WriteMapText(line.data(), line.size());
     }
   }
   WriteMapLiteral("}\n");
@@ -165,7 +165,8 @@ void WriteEntity(int32_t e, const PlannedEntity& planned, const MapPlan& plan, c
 
 }  // namespace
 
-void WriteMap(const MapContent& content, DialectWriter& dialect) {
+void WriteMap(const MapContent& content, DialectWriter& dialect, OutputSink& map) {
+  SendMapTextTo send(map);
   PrintProgress("--- WriteMap ---\n");
   const MapPlan& plan = content.plan;
   bool with_helpers = BrushBlockPipeline::WorthIt(static_cast<int64_t>(plan.blocks.size()), plan.side_count);
