@@ -94,7 +94,7 @@ class KorvexRun {
     OutputSink& map = OpenMapFile(*map_);
     WriteMap({plan_, sides_}, *dialect_, map);
     PrintProgress("\n");
-    if (options_.seal) PrintProgress("caulk filler brushes added: %zu\n", fillers_.size());
+    if (options_.seal) PrintProgress("caulk filler brushes added: %i\n", static_cast<int>(fillers_.size()));
     map_->Finish();
   }
 
