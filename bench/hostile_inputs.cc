@@ -1,6 +1,7 @@
 // Times korvex on levels built to make it work without end: include bombs
-// that must be refused, and a shared tree that 1,024 models walk. Each must
-// end as expected within one second; a slower or different end fails.
+// that must be refused, a shared tree that 1,024 models walk, and trees whose
+// leaf references all name one leaf of 65,535 leaf brushes for --seal. Each
+// must end as expected within one second; a slower or different end fails.
 // Usage: hostile_inputs KORVEX WORK_DIR
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,9 +13,11 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "testing/file_bytes.h"
 #include "testing/level_builder.h"
+#include "testing/shared_leaf_tree_level.h"
 
 namespace fs = std::filesystem;
 
@@ -76,20 +79,31 @@ void MakeSharedTreeWalk(const fs::path& folder) {
   WriteFileBytes((folder / "level.bsp").string(), BuildLevelFile(level));
 }
 
+// 255 nodes (140 KB): the leaf's brushes, each tried once per cell, are
+// four. 65,535 nodes: the search runs out of its tests.
+void MakeSealTree(const fs::path& folder, int depth) {
+  WriteFileBytes((folder / "level.bsp").string(), BuildLevelFile(SharedLeafTreeLevel(depth)));
+}
+
 struct Outcome {
   int status = -1;
   double seconds = 0;
   std::string output;
 };
 
-Outcome RunKorvex(const std::string& korvex, const fs::path& folder) {
+Outcome RunKorvex(const std::string& korvex, const std::vector<std::string>& options, const fs::path& folder) {
   fs::path log = folder / "stdout.txt";
   std::fflush(stdout);
   auto start = std::chrono::steady_clock::now();
   pid_t child = fork();
   if (child == 0) {
     if (chdir(folder.c_str()) != 0 || !std::freopen(log.c_str(), "w", stdout)) _exit(127);
-    execl(korvex.c_str(), korvex.c_str(), "level.bsp", "out.map", static_cast<char*>(nullptr));
+    std::vector<char*> arguments = {const_cast<char*>(korvex.c_str())};
+    for (const std::string& option : options) arguments.push_back(const_cast<char*>(option.c_str()));
+    arguments.push_back(const_cast<char*>("level.bsp"));
+    arguments.push_back(const_cast<char*>("out.map"));
+    arguments.push_back(nullptr);
+    execv(korvex.c_str(), arguments.data());
     _exit(127);
   }
   int status = 0;
@@ -105,6 +119,7 @@ Outcome RunKorvex(const std::string& korvex, const fs::path& folder) {
 struct HostileCase {
   const char* name;
   std::function<void(const fs::path&)> make;
+  std::vector<std::string> options;
   int status;
   const char* output_holds;
 };
@@ -116,10 +131,15 @@ int main(int argc, char** argv) {
     std::fputs("usage: hostile_inputs KORVEX WORK_DIR\n", stderr);
     return 2;
   }
+  const std::vector<std::string> kSeal = {"--format", "valve220", "--seal"};
   const HostileCase cases[] = {
-      {"include bomb", MakeDirectiveBomb, 1, "(MAX_INCLUDE_DIRECTIVES)"},
-      {"sparse include bomb", MakeSparseBomb, 1, "(MAX_INCLUDED_BYTES, 64 MiB)"},
-      {"1,024-model walk", MakeSharedTreeWalk, 0, "--- WriteMap ---"},
+      {"include bomb", MakeDirectiveBomb, {}, 1, "(MAX_INCLUDE_DIRECTIVES)"},
+      {"sparse include bomb", MakeSparseBomb, {}, 1, "(MAX_INCLUDED_BYTES, 64 MiB)"},
+      {"1,024-model walk", MakeSharedTreeWalk, {}, 0, "--- WriteMap ---"},
+      {"seal, 255-node tree", [](const fs::path& folder) { MakeSealTree(folder, 8); }, kSeal, 0,
+       "caulk filler brushes added: "},
+      {"seal, 65,535-node tree", [](const fs::path& folder) { MakeSealTree(folder, 16); }, kSeal, 1,
+       "(MAX_SEAL_PLANE_TESTS)"},
   };
   std::printf("\n%-22s %10s %10s  %s\n", "hostile input", "ms", "limit ms", "end");
   bool all_passed = true;
@@ -127,7 +147,7 @@ int main(int argc, char** argv) {
     fs::path folder = fs::path(argv[2]) / test.name;
     fs::create_directories(folder);
     test.make(folder);
-    Outcome outcome = RunKorvex(fs::absolute(argv[1]).string(), folder);
+    Outcome outcome = RunKorvex(fs::absolute(argv[1]).string(), test.options, folder);
     bool ended_as_expected =
         outcome.status == test.status && outcome.output.find(test.output_holds) != std::string::npos;
     bool passed = ended_as_expected && outcome.seconds < kTimeLimitSeconds;

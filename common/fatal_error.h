@@ -8,8 +8,9 @@
 [[noreturn]] void FatalError(const char* format, ...)
     __attribute__((format(printf, 1, 2)));
 
-// Runs just before a fatal stop is thrown, so that a half-written output file
-// can be closed and removed. At most one hook is registered at a time.
+// Runs once a fatal stop's message is printed, before it is flushed and the
+// stop thrown, so that a half-written output file can be closed and removed
+// (see OutputFile). At most one hook is registered at a time.
 using FatalCleanup = void (*)();
 void SetFatalCleanup(FatalCleanup cleanup);
 

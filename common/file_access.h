@@ -13,9 +13,10 @@ struct StreamClose {
 };
 using OwnedStream = std::unique_ptr<std::FILE, StreamClose>;
 
+// Opens path for binary reading; a failure ends the run with "Error opening
+// NAME: REASON".
 std::FILE* OpenForReading(const char* path);
 void ReadExactly(std::FILE* stream, void* buffer, int32_t count);
-void WriteExactly(std::FILE* stream, const void* buffer, int32_t count);
 
 // Opens the file at path for reading and gives its length, with the checks
 // and messages of LoadOpenedFile, for a reader that takes the file in pieces.

@@ -111,14 +111,4 @@ TEST(LoadOpenedFile, RepeatedStopsLeaveNoDescriptorOrBlock) {
   }
 }
 
-TEST(WriteExactly, WritesEveryByte) {
-  ScratchDir scratch;
-  std::string path = scratch.Path("out");
-  std::FILE* stream = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(stream, nullptr);
-  WriteExactly(stream, "abc\0d", 5);
-  std::fclose(stream);
-  EXPECT_EQ(ReadFileText(path), std::string("abc\0d", 5));
-}
-
 }  // namespace

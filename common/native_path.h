@@ -1,13 +1,13 @@
 // File names are UTF-8 everywhere inside the programs. On Windows the narrow
 // system calls would read them in the ANSI code page and mangle any name
 // outside it, so these wrappers hand the system UTF-16; elsewhere they are the
-// plain calls.
+// plain calls. One implementation per host family (native_path_posix.cc,
+// native_path_windows.cc).
 #pragma once
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 std::FILE* OpenNativeFile(const char* path, const char* mode);
 int RemoveNativeFile(const char* path);
@@ -21,10 +21,3 @@ bool IsStandardOutputFile(const char* path);
 
 std::filesystem::path PathFromUtf8(const std::string& name);
 std::string Utf8FromPath(const std::filesystem::path& path);
-
-#ifdef _WIN32
-std::wstring WideFromUtf8(const std::string& text);
-std::string Utf8FromWide(const std::wstring& text);
-// The arguments of wmain, as UTF-8.
-std::vector<std::string> Utf8Arguments(int argc, wchar_t** argv);
-#endif

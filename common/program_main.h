@@ -10,13 +10,13 @@ using ProgramBody = int (*)(const std::vector<std::string>& arguments);
 
 int RunProgramBody(ProgramBody body, const std::vector<std::string>& arguments);
 
-// Defines the process entry for body: wmain on Windows, whose wide arguments
-// hold any name where the narrow ones hold only the ANSI code page.
-#ifdef _WIN32
-#include "common/native_path.h"
+// The program's own entry, which its main.cc defines with
+// DEFINE_PROGRAM_MAIN. The process entry calls it with the arguments as
+// UTF-8: main on POSIX hosts (program_entry_posix.cc), wmain on Windows
+// (program_entry_windows.cc), whose wide arguments hold any name where the
+// narrow ones hold only the ANSI code page. The programs link the entry
+// (the program_entry library); tests and fuzz targets bring their own.
+int ProgramMain(const std::vector<std::string>& arguments);
+
 #define DEFINE_PROGRAM_MAIN(body) \
-  int wmain(int argc, wchar_t** argv) { return RunProgramBody(body, Utf8Arguments(argc, argv)); }
-#else
-#define DEFINE_PROGRAM_MAIN(body) \
-  int main(int argc, char** argv) { return RunProgramBody(body, std::vector<std::string>(argv, argv + argc)); }
-#endif
+  int ProgramMain(const std::vector<std::string>& arguments) { return RunProgramBody(body, arguments); }

@@ -1,8 +1,8 @@
 // The Windows system headers, included the one way the project uses them: the
 // lean set, and without the min/max macros that break the standard library.
+// Only the Windows files include it.
 #pragma once
 
-#ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -10,4 +10,3 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-#endif

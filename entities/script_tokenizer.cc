@@ -5,11 +5,11 @@
 
 #include "common/fatal_error.h"
 #include "common/file_access.h"
+#include "common/included_file.h"
 #include "common/message_stream.h"
 #include "common/process_state.h"
 #include "common/program_stop.h"
 #include "common/tracked_memory.h"
-#include "entities/included_file.h"
 
 ScriptTokenizerState tokenizer;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "common/batch/batch_figures.h"
@@ -94,10 +95,6 @@ class KorvexRun {
       : options_(options),
         messages_(options.output, options.quiet),
         dialect_(MakeDialectWriter(options.dialect)) {}
-  ~KorvexRun() {
-    // A stop closed the map file and removed it before unwinding reached here.
-    if (map_open_) ForgetMapFile();
-  }
   KorvexRun(const KorvexRun&) = delete;
   KorvexRun& operator=(const KorvexRun&) = delete;
 
@@ -106,7 +103,7 @@ class KorvexRun {
   void Start() {
     PrintProgress("%s", kBanner);
     RefuseUnusableFiles(options_.input, options_.output);
-    RefuseUnreplaceableOutput(options_.output.c_str());
+    map_.emplace(options_.output.c_str(), kMapFileMode);
   }
 
   void LoadLevel() {
@@ -125,19 +122,19 @@ class KorvexRun {
 
   void PlanBrushes() {
     if (IsForCompilers(options_.dialect)) sides_ = SelectBrushSides();
-    if (options_.seal) fillers_ = PlanSealFillers();
+    // The fillers go in the world's block: a level without entities has none.
+    if (options_.seal && num_entities > 0) fillers_ = PlanSealFillers();
     plan_ = PlanMap(ownership_, fillers_);
   }
 
   void WriteMapFile() {
-    // Created only now, so a level that fails to load or check leaves an
+    // Opened only now, so a level that fails to load or check leaves an
     // existing map file as it was.
-    OpenMapFile(options_.output.c_str());
-    map_open_ = true;
-    WriteMap({plan_, sides_}, *dialect_);
+    OutputSink& map = OpenMapFile(*map_);
+    WriteMap({plan_, sides_}, *dialect_, map);
     PrintProgress("\n");
-    map_open_ = false;
-    CloseMapFile();
+    if (options_.seal) PrintProgress("caulk filler brushes added: %i\n", static_cast<int>(fillers_.size()));
+    map_->Finish();
   }
 
   // The level's brushes and brush sides, the sides the dialect left out of
@@ -156,7 +153,9 @@ class KorvexRun {
   std::vector<FillerBrush> fillers_;
   MapPlan plan_;  // made in the plan phase from the owners and the fillers
   std::unique_ptr<DialectWriter> dialect_;
-  bool map_open_ = false;
+  // Planned as the run starts, so that a target that cannot be replaced is
+  // refused before anything is read; discarded unless finished.
+  std::optional<OutputFile> map_;
 };
 
 // The phases of a run, in their order: the one list of them.

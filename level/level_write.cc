@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/output/atomic_output.h"
 #include "common/fatal_error.h"
-#include "common/file_access.h"
 #include "common/message_stream.h"
+#include "common/output/atomic_output.h"
+#include "common/output/output_sink.h"
 #include "level/carried_lumps.h"
 #include "level/level_byte_order.h"
 #include "level/level_records.h"
@@ -26,20 +26,20 @@ namespace {
 static_assert(sizeof(entdata) % 4 == 0 && sizeof(visdata) % 4 == 0 && sizeof(lightdata) % 4 == 0);
 static_assert(sizeof(leaffaces) % 4 == 0 && sizeof(leafbrushes) % 4 == 0);
 
-// The directory being built and the file being written, for one call.
+// The directory being built and the output being written, for one call.
 struct LevelWriter {
   LevelHeader header{};
-  std::FILE* stream = nullptr;
+  OutputSink* sink = nullptr;
 };
 
 int64_t PaddedLength(int32_t length) { return (int64_t{length} + 3) & ~int64_t{3}; }
 
-// Offsets come from the stream position, so the directory always describes
+// Offsets come from the output's position, so the directory always describes
 // what was really written. Lumps carried past their tables can make a file
 // that offsets cannot address, which is refused before it is written.
 template <typename Order>
 void RecordLumpEntry(LevelWriter& writer, int lump_index, int32_t length, const char* path) {
-  int64_t position = std::ftell(writer.stream);
+  int64_t position = writer.sink->Position();
   if (position + PaddedLength(length) > INT32_MAX) {
     FatalError("WriteBSPFile: %s would grow past 2 GiB with lump %s", path, LumpTableFor(lump_index).name);
   }
@@ -52,7 +52,7 @@ void RecordLumpEntry(LevelWriter& writer, int lump_index, int32_t length, const 
 template <typename Order>
 void AppendLump(LevelWriter& writer, int lump_index, const void* data, int32_t length, const char* path) {
   RecordLumpEntry<Order>(writer, lump_index, length, path);
-  WriteExactly(writer.stream, data, static_cast<int32_t>(PaddedLength(length)));
+  writer.sink->WriteExactly(data, static_cast<int32_t>(PaddedLength(length)));
 }
 
 // A carried lump has no zero storage after it, so its fill is written on its
@@ -61,8 +61,8 @@ template <typename Order>
 void AppendCarriedLump(LevelWriter& writer, int lump_index, const CarriedLump& lump, const char* path) {
   RecordLumpEntry<Order>(writer, lump_index, lump.length, path);
   static constexpr char kZeros[3] = {};
-  WriteExactly(writer.stream, lump.bytes, lump.length);
-  WriteExactly(writer.stream, kZeros, static_cast<int32_t>(PaddedLength(lump.length) - lump.length));
+  writer.sink->WriteExactly(lump.bytes, lump.length);
+  writer.sink->WriteExactly(kZeros, static_cast<int32_t>(PaddedLength(lump.length) - lump.length));
 }
 
 // The bytes a lump takes in the written file, before its fill.
@@ -91,13 +91,13 @@ void AppendEveryLump(LevelWriter& writer, const char* path) {
 // lumps, which always end at a multiple of four. An extension block moves to
 // this position, so its entries' file offsets move with it; a block whose data
 // lies partly outside it cannot move and is dropped.
-void AppendTrailingBytes(std::FILE* stream, const char* path) {
+void AppendTrailingBytes(OutputSink& sink, const char* path) {
   if (trailing_bytes.length == 0) return;
   TrailingLayout layout = ExamineTrailingBytes(trailing_bytes.bytes, trailing_bytes.length, trailing_bytes.file_offset);
   char* block = trailing_bytes.bytes + layout.block_start;
   switch (layout.shape) {
     case TrailingShape::kPlainBytes:
-      WriteExactly(stream, trailing_bytes.bytes, trailing_bytes.length);
+      sink.WriteExactly(trailing_bytes.bytes, trailing_bytes.length);
       return;
     case TrailingShape::kUnmovableExtension: {
       std::string_view name = ExtensionName(block, layout.outside_entry);
@@ -107,12 +107,12 @@ void AppendTrailingBytes(std::FILE* stream, const char* path) {
     }
     case TrailingShape::kExtensionBlock: {
       int32_t block_length = trailing_bytes.length - layout.block_start;
-      int64_t position = std::ftell(stream);
+      int64_t position = sink.Position();
       if (position + block_length > INT32_MAX) {
         FatalError("WriteBSPFile: %s would grow past 2 GiB with its extension block", path);
       }
       MoveExtensionOffsets(block, static_cast<int32_t>(position - (trailing_bytes.file_offset + layout.block_start)));
-      WriteExactly(stream, block, block_length);
+      sink.WriteExactly(block, block_length);
       return;
     }
   }
@@ -137,12 +137,12 @@ int64_t WrittenFileLength() {
   return length;
 }
 
-// Buffered data reaches the file only when the stream is flushed, so a full
-// disk or a device that refuses data shows up here and at the close rather
-// than in the writes; a stream that cannot seek cannot get its directory.
-void RewindForTheDirectory(std::FILE* stream, const char* path) {
-  if (std::fflush(stream) != 0) FailOutputWrite(stream);
-  if (std::fseek(stream, 0, SEEK_SET) != 0) {
+// Buffered data reaches the file only when the output is flushed, so a full
+// disk or a device that refuses data shows up here and at the finish rather
+// than in the writes; an output that cannot seek cannot get its directory.
+void RewindForTheDirectory(OutputSink& sink, const char* path) {
+  sink.Flush();
+  if (!sink.SeekToStart()) {
     FatalError("WriteBSPFile: cannot seek back to the start of %s: %s", path, std::strerror(errno));
   }
 }
@@ -150,7 +150,8 @@ void RewindForTheDirectory(std::FILE* stream, const char* path) {
 }  // namespace
 
 template <typename Order>
-void WriteBSPFileWith(const char* path) {
+void WriteBSPFileWith(OutputFile& output) {
+  const char* path = output.target().c_str();
   LevelWriter writer;
   ConvertLevelByteOrderWith<Order>(true);
   writer.header.magic = Order::Int32(LEVEL_MAGIC);
@@ -161,19 +162,16 @@ void WriteBSPFileWith(const char* path) {
     FatalError("WriteBSPFile: %s would be %lld bytes, past the 2 GiB a level can hold", path,
                static_cast<long long>(file_length));
   }
-  writer.stream = BeginOutput(path, "wb");
+  writer.sink = &output.Open();
   // Until the lumps are all written, the file's directory stays empty.
-  WriteExactly(writer.stream, &writer.header, sizeof writer.header);
+  writer.sink->WriteExactly(&writer.header, sizeof writer.header);
   AppendEveryLump<Order>(writer, path);
-  AppendTrailingBytes(writer.stream, path);
-  RewindForTheDirectory(writer.stream, path);
-  WriteExactly(writer.stream, &writer.header, sizeof writer.header);
-  // The finished file takes the target's place only now; a run that stops
-  // before leaves the target as it was.
-  FinishOutput(writer.stream);
+  AppendTrailingBytes(*writer.sink, path);
+  RewindForTheDirectory(*writer.sink, path);
+  writer.sink->WriteExactly(&writer.header, sizeof writer.header);
 }
 
-template void WriteBSPFileWith<HostByteOrder>(const char*);
-template void WriteBSPFileWith<ReversedByteOrder>(const char*);
+template void WriteBSPFileWith<HostByteOrder>(OutputFile&);
+template void WriteBSPFileWith<ReversedByteOrder>(OutputFile&);
 
-void WriteBSPFile(const char* path) { WriteBSPFileWith<HostByteOrder>(path); }
+void WriteBSPFile(OutputFile& output) { WriteBSPFileWith<HostByteOrder>(output); }

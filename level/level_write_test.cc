@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/byte_order.h"
+#include "common/output/atomic_output.h"
 #include "level/level_byte_order.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
@@ -31,6 +32,14 @@ namespace {
 
 size_t Padded(size_t length) { return (length + 3) / 4 * 4; }
 
+// The tables written to a level file at path, as pellix writes them.
+template <typename Order = HostByteOrder>
+void WriteLevelFile(const std::string& path) {
+  OutputFile output(path.c_str(), "wb");
+  WriteBSPFileWith<Order>(output);
+  output.Finish();
+}
+
 class LevelWrite : public testing::Test {
  protected:
   void SetUp() override { ClearLevelTables(); }
@@ -45,7 +54,7 @@ class LevelWrite : public testing::Test {
     ClearLevelTables();
     LoadBSPFile(Save(input).c_str());
     std::string output = scratch_.Path("out" + std::to_string(files_++) + ".bsp");
-    WriteBSPFile(output.c_str());
+    WriteLevelFile(output);
     return ReadFileBytes(output);
   }
 
@@ -225,7 +234,7 @@ TEST_F(LevelWrite, BigEndianPathLeavesEveryConvertedFieldInFileOrder) {
   const uint16_t first_leaf_face = leaffaces[0];
 
   std::string output = scratch_.Path("big_endian.bsp");
-  WriteBSPFileWith<ReversedByteOrder>(output.c_str());
+  WriteLevelFile<ReversedByteOrder>(output);
   std::vector<uint8_t> written = ReadFileBytes(output);
 
   EXPECT_EQ(ReversedWord(written, 0), LEVEL_MAGIC);
@@ -272,7 +281,7 @@ TEST_F(LevelWrite, LumpsPastTheirTablesGoBackInTheirPlace) {
     ClearLevelTables();
     LoadBSPFile(Save(bytes).c_str(), AfterLastLump::kKeep, read);
     std::string output = scratch_.Path("out" + std::to_string(files_++) + ".bsp");
-    WriteBSPFile(output.c_str());
+    WriteLevelFile(output);
     return ReadFileBytes(output);
   };
   std::vector<uint8_t> written = load_and_write(input);
@@ -296,7 +305,7 @@ TEST_F(LevelWrite, LumpsPastTheirTablesGoBackInTheirPlace) {
 
 TEST_F(LevelWrite, UnopenableOutputStops) {
   std::string path = scratch_.Path("missing/out.bsp");
-  EXPECT_EQ(StdoutOfStop([&] { WriteBSPFile(path.c_str()); }),
+  EXPECT_EQ(StdoutOfStop([&] { WriteLevelFile(path); }),
             Framed("Error opening " + path + ": " + std::strerror(ENOENT)));
 }
 
@@ -308,7 +317,7 @@ TEST_F(LevelWrite, DeviceThatRefusesDataStopsWithAWriteFailure) {
     SCOPED_TRACE(light_bytes);
     ClearLevelTables();
     lightdata_size = light_bytes;
-    EXPECT_EQ(StdoutOfStop([] { WriteBSPFile("/dev/full"); }), Framed("File write failure"));
+    EXPECT_EQ(StdoutOfStop([] { WriteLevelFile("/dev/full"); }), Framed("File write failure"));
   }
 }
 
@@ -325,7 +334,7 @@ TEST_F(LevelWrite, OutputThatCannotSeekGetsTheWholeLevel) {
   int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0) << std::strerror(errno);
   num_planes = 2;
-  WriteBSPFile(path.c_str());
+  WriteLevelFile(path);
   std::vector<uint8_t> received(4096);
   ssize_t count = read(reader, received.data(), received.size());
   close(reader);

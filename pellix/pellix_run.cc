@@ -1,6 +1,7 @@
 #include "pellix/pellix_run.h"
 
 #include <iterator>
+#include <optional>
 
 #include "common/batch/batch_figures.h"
 #include "common/output/atomic_output.h"
@@ -53,7 +54,9 @@ class PellixRun {
   void Start() {
     PrintProgress("%s", kBanner);
     RefuseUnusableFiles(options_);
-    RefuseUnreplaceableOutput(options_.output.c_str());
+    // Planned before the level is read, so that a target that cannot be
+    // replaced is refused before any work.
+    output_.emplace(options_.output.c_str(), "wb");
   }
 
   void LoadLevel() { LoadBSPFile(options_.input.c_str(), AfterLastLump::kKeep, kRewrittenLumps); }
@@ -65,7 +68,10 @@ class PellixRun {
 
   void Remap() { RemapBrushSides(classes_); }
 
-  void WriteLevel() { WriteBSPFile(options_.output.c_str()); }
+  void WriteLevel() {
+    WriteBSPFile(*output_);
+    output_->Finish();
+  }
 
   // The surface-flag classes and the texinfo records they came from.
   void ReportFigures() const {
@@ -77,6 +83,7 @@ class PellixRun {
   const PellixOptions& options_;
   RunMessageSettings messages_;  // made first, so it is undone last
   TexinfoClasses classes_;
+  std::optional<OutputFile> output_;  // discarded unless finished
 };
 
 // The phases of a run, in their order: the one list of them.

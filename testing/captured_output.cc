@@ -140,16 +140,8 @@ CapturedRun CapturedRunOf(const std::function<void()>& body) {
   return run;
 }
 
-std::string TextWrittenTo(std::FILE*& stream, const std::function<void()>& body) {
+std::string TextWrittenTo(const std::function<void(std::FILE* stream)>& body) {
   CaptureFile capture;
-  std::FILE* previous = stream;
-  stream = capture.stream();
-  try {
-    body();
-  } catch (...) {
-    stream = previous;
-    throw;
-  }
-  stream = previous;
+  body(capture.stream());
   return capture.Text();
 }

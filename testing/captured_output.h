@@ -1,8 +1,7 @@
 // Captures what code run in this process writes, through a temporary file:
-// standard output and standard error, or a process-wide stream such as the
-// map file. A fatal
-// stop is a ProgramStop thrown to the caller, so code that must stop runs
-// here too, with no second process.
+// standard output and standard error, or a stream handed to the code to
+// write an output to. A fatal stop is a ProgramStop thrown to the caller, so
+// code that must stop runs here too, with no second process.
 #pragma once
 
 #include <cstdio>
@@ -27,5 +26,5 @@ struct CapturedRun {
 };
 CapturedRun CapturedRunOf(const std::function<void()>& body);
 
-// What body wrote to stream, which points at a temporary file meanwhile.
-std::string TextWrittenTo(std::FILE*& stream, const std::function<void()>& body);
+// What body wrote to the stream it is handed, a temporary file.
+std::string TextWrittenTo(const std::function<void(std::FILE* stream)>& body);

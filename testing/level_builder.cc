@@ -58,6 +58,30 @@ int TestLevel::AddBoxBrush(Vec3 mins, Vec3 maxs, int32_t contents, int16_t texin
   return AddBrush(AddBoxSides(mins, maxs, [texinfo_index] { return texinfo_index; }), contents);
 }
 
+int TestLevel::AddFace(int plane_index, int16_t side, const std::vector<Vec3>& corners, int16_t texinfo_index) {
+  LevelFace face{};
+  face.plane_index = static_cast<uint16_t>(plane_index);
+  face.side = side;
+  face.first_edge = static_cast<int32_t>(surfedges.size());
+  face.edge_count = static_cast<int16_t>(corners.size());
+  face.texinfo = texinfo_index;
+  uint16_t first_vertex = static_cast<uint16_t>(vertexes.size());
+  for (const Vec3& corner : corners) vertexes.push_back({corner});
+  for (size_t i = 0; i < corners.size(); ++i) {
+    uint16_t a = static_cast<uint16_t>(first_vertex + i);
+    uint16_t b = static_cast<uint16_t>(first_vertex + (i + 1) % corners.size());
+    if (i % 2 == 0) {
+      surfedges.push_back(static_cast<int32_t>(edges.size()));
+      edges.push_back({{a, b}});
+    } else {
+      surfedges.push_back(-static_cast<int32_t>(edges.size()));
+      edges.push_back({{b, a}});
+    }
+  }
+  faces.push_back(face);
+  return static_cast<int>(faces.size()) - 1;
+}
+
 int TestLevel::AddLeaf(const std::vector<uint16_t>& brush_numbers) {
   LevelLeaf leaf{};
   leaf.contents = 1;

@@ -48,6 +48,11 @@ struct TestLevel {
   // the texinfo that texinfo_for_side gives; not yet a brush.
   std::vector<LevelBrushSide> AddBoxSides(Vec3 mins, Vec3 maxs, const std::function<int16_t()>& texinfo_for_side);
   int AddBrush(const std::vector<LevelBrushSide>& sides, int32_t contents = 1);
+  // A face on plane_index, facing the way the plane does (side 0) or the
+  // other way (side 1), with these corners, its own vertexes and edges (every
+  // other edge stored the other way round, so both signs of a surfedge are
+  // walked) and the texinfo given; returns the face index.
+  int AddFace(int plane_index, int16_t side, const std::vector<Vec3>& corners, int16_t texinfo_index = 0);
   // A leaf listing these brushes; returns the leaf index.
   int AddLeaf(const std::vector<uint16_t>& brush_numbers);
   int AddNode(int32_t child0, int32_t child1);

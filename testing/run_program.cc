@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #endif
 
-#include "common/native_path.h"
+#ifdef _WIN32
+#include "common/utf16_names.h"
+#endif
 #include "testing/file_bytes.h"
 #include "testing/scratch_dir.h"
 #include "testing/target_path.h"

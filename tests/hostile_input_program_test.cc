@@ -24,6 +24,7 @@
 #include "testing/run_program.h"
 #include "testing/sample_level.h"
 #include "testing/scratch_dir.h"
+#include "testing/shared_leaf_tree_level.h"
 
 namespace fs = std::filesystem;
 
@@ -490,5 +491,35 @@ TEST(HostileOutputs, ASignalWhileWritingRemovesTheTemporaryFileAndStillEndsTheRu
   }
 }
 #endif
+
+// --seal on trees whose 256 and 65,536 leaf references all name one leaf of
+// 65,535 leaf brushes: the first is sealed at once, as each of the four
+// brushes it repeats is tried once per cell; the second needs more tests than
+// the search may make and ends in the framed error naming the limit, leaving
+// the map it would replace as it was.
+TEST(HostileLevels, TheSealSearchEndsWithinItsBudgetOfTests) {
+  const struct {
+    int depth;
+    int status;
+    std::string ending;
+  } cases[] = {
+      {8, 0, "\ncaulk filler brushes added: 37\n"},
+      {16, 1,
+       Framed("PlanSealFillers: sealing the world takes more than 200000000 tests of a point against a plane "
+              "(MAX_SEAL_PLANE_TESTS)")},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.depth);
+    ScratchDir scratch;
+    WriteFileBytes(scratch.Path("in.bsp"), BuildLevelFile(SharedLeafTreeLevel(test.depth)));
+    WriteFileText(scratch.Path("out.map"), "earlier map\n");
+    ProgramRun run =
+        RunProgram(KorvexProgram(), {"--format", "valve220", "--seal", scratch.Path("in.bsp"), scratch.Path("out.map")});
+    EXPECT_EQ(run.exit_status, test.status);
+    EXPECT_TRUE(EndsWith(run.output, test.ending)) << run.output.substr(run.output.size() > 400 ? run.output.size() - 400 : 0);
+    EXPECT_EQ(ReadFileText(scratch.Path("out.map")) == "earlier map\n", test.status != 0);
+    EXPECT_EQ(FilesIn(scratch.path()).size(), 2u);
+  }
+}
 
 }  // namespace

@@ -28,8 +28,7 @@ using FolderSet = std::set<std::string>;
 // of their own top folder, since they run whole phases.
 const std::map<std::string, FolderSet>& AllowedEdges() {
   static const std::map<std::string, FolderSet> edges = {
-      // file_access.cc reports a failed write through the output it belongs to.
-      {"common", {"common/output"}},
+      {"common", {}},
       {"common/output", {"common"}},
       // The batch starts the programs again from outside; their runs only
       // print the figures it asks for.
@@ -38,8 +37,7 @@ const std::map<std::string, FolderSet>& AllowedEdges() {
       {"geometry", {"common"}},
       {"entities", {"level", "common"}},
       {"korvex/analysis", {"level", "geometry", "common"}},
-      // A map line puts itself in the map text.
-      {"korvex/dialects", {"korvex/writing", "level", "geometry", "common"}},
+      {"korvex/dialects", {"level", "geometry", "common"}},
       {"korvex/writing",
        {"korvex/analysis", "korvex/dialects", "entities", "level", "geometry", "common/output", "common"}},
       {"korvex",
@@ -198,9 +196,12 @@ TEST(IncludeLayering, TheTableKeepsLibrariesBelowProgramsAndPellixSmall) {
       EXPECT_TRUE(kLibraries.count(reached) == 1) << library << " reaches " << reached;
     }
   }
+  EXPECT_EQ(ReachableFrom("common"), FolderSet{});
   EXPECT_EQ(ReachableFrom("pellix"), (FolderSet{"level", "common", "common/batch", "common/output"}));
-  EXPECT_EQ(ReachableFrom("geometry"), (FolderSet{"common", "common/output"}));
+  EXPECT_EQ(ReachableFrom("geometry"), (FolderSet{"common"}));
   EXPECT_EQ(ReachableFrom("entities"), (FolderSet{"level", "common", "common/output"}));
+  // A dialect builds text; only the writing puts it in the map.
+  EXPECT_EQ(ReachableFrom("korvex/dialects"), (FolderSet{"level", "geometry", "common", "common/output"}));
   for (const std::string& program : kPrograms) EXPECT_EQ(ReachableFrom(program).count("testing"), 0u) << program;
 }
 

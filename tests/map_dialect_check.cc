@@ -249,6 +249,7 @@ constexpr double kTwinDistance = 0.01;
 constexpr double kNoAreaWidth = 0.001;
 constexpr double kAllowedGrowth = 0.01;
 constexpr double kDrawnReach = 0.1;
+constexpr double kDrawnArea = 0.01;
 constexpr double kMargin = 0.9;
 constexpr size_t kFewestSides = 4;
 constexpr int32_t kMostSelectedSides = 64;
@@ -278,6 +279,54 @@ bool SamePlane(const ReadSide& side, const HalfSpace& plane) {
   return std::fabs(side.distance - plane.distance) <= 1e-6;
 }
 
+// The area of the part of a face that lies behind every plane of brush but
+// skip, each moved out by reach. Computed apart from the decompiler's
+// clipping: the corners are projected along the axis of the face normal's
+// largest component, onto its plane, and the clipping and the area are
+// worked out in the two coordinates left.
+double ClippedFaceArea(const std::vector<Point>& corners, const HalfSpace& face_plane,
+                       const std::vector<HalfSpace>& brush, size_t skip, double reach) {
+  int k = 0;
+  for (int i = 1; i < 3; ++i) {
+    if (std::fabs(face_plane.normal[i]) > std::fabs(face_plane.normal[k])) k = i;
+  }
+  const int u = (k + 1) % 3;
+  const int v = (k + 2) % 3;
+  const Point& n = face_plane.normal;
+  using Flat = std::array<double, 2>;
+  std::vector<Flat> polygon;
+  for (const Point& c : corners) polygon.push_back({c[u], c[v]});
+  for (size_t j = 0; j < brush.size() && polygon.size() >= 3; ++j) {
+    if (j == skip) continue;
+    // a . p <= b + reach for the point p of the face's plane over (x_u, x_v).
+    const Point& a = brush[j].normal;
+    double eu = a[u] - a[k] * n[u] / n[k];
+    double ev = a[v] - a[k] * n[v] / n[k];
+    double limit = brush[j].distance + reach - a[k] * face_plane.distance / n[k];
+    std::vector<Flat> kept;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+      const Flat& p = polygon[i];
+      const Flat& q = polygon[(i + 1) % polygon.size()];
+      double hp = eu * p[0] + ev * p[1] - limit;
+      double hq = eu * q[0] + ev * q[1] - limit;
+      if (hp <= 0) kept.push_back(p);
+      if ((hp < 0 && hq > 0) || (hp > 0 && hq < 0)) {
+        double t = hp / (hp - hq);
+        kept.push_back({p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1])});
+      }
+    }
+    polygon = std::move(kept);
+  }
+  if (polygon.size() < 3) return 0;
+  double twice = 0;
+  for (size_t i = 0; i < polygon.size(); ++i) {
+    const Flat& p = polygon[i];
+    const Flat& q = polygon[(i + 1) % polygon.size()];
+    twice += p[0] * q[1] - q[0] * p[1];
+  }
+  return std::fabs(twice) / 2 / std::fabs(n[k]);
+}
+
 // The level's faces by the stored plane they face along.
 class LevelFaces {
  public:
@@ -299,35 +348,36 @@ class LevelFaces {
       }
       if (corners.size() != static_cast<size_t>(face.edge_count)) continue;
       const LevelPlane& plane = planes[face.plane_index];
+      if (!IsUsablePlane(plane)) continue;
       float sign = face.side != 0 ? -1.0f : 1.0f;
       by_plane_[Key(sign * plane.normal.x, sign * plane.normal.y, sign * plane.normal.z, sign * plane.distance)]
-          .push_back(corners);
+          .push_back({corners, UnitHalfSpace(plane, {0, 0, 0})});
     }
   }
 
-  // A face on plane, facing its way, whose corners lie within reach behind
-  // every other plane of the brush.
-  bool Draw(const LevelPlane& plane, const std::vector<HalfSpace>& brush, size_t side) const {
-    auto found = by_plane_.find(Key(plane.normal.x, plane.normal.y, plane.normal.z, plane.distance));
-    if (found == by_plane_.end()) return false;
-    for (const std::vector<Point>& corners : found->second) {
-      bool on_brush = true;
-      for (const Point& c : corners) {
-        for (size_t j = 0; j < brush.size(); ++j) {
-          double height = brush[j].normal[0] * c[0] + brush[j].normal[1] * c[1] + brush[j].normal[2] * c[2] -
-                          brush[j].distance;
-          if (j != side && !(height <= kDrawnReach)) on_brush = false;
-        }
+  // The largest area that a face on plane, facing either way, keeps behind
+  // every other plane of the brush moved out by reach.
+  double DrawnArea(const LevelPlane& plane, const std::vector<HalfSpace>& brush, size_t side, double reach) const {
+    double largest = 0;
+    for (float sign : {1.0f, -1.0f}) {
+      auto found = by_plane_.find(
+          Key(sign * plane.normal.x, sign * plane.normal.y, sign * plane.normal.z, sign * plane.distance));
+      if (found == by_plane_.end()) continue;
+      for (const Face& face : found->second) {
+        largest = std::max(largest, ClippedFaceArea(face.corners, face.plane, brush, side, reach));
       }
-      if (on_brush) return true;
     }
-    return false;
+    return largest;
   }
 
  private:
+  struct Face {
+    std::vector<Point> corners;
+    HalfSpace plane;
+  };
   using PlaneKey = std::array<float, 4>;
   static PlaneKey Key(float x, float y, float z, float d) { return {x + 0.0f, y + 0.0f, z + 0.0f, d + 0.0f}; }
-  std::map<PlaneKey, std::vector<std::vector<Point>>> by_plane_;
+  std::map<PlaneKey, std::vector<Face>> by_plane_;
 };
 
 bool AreTwins(const LevelPlane& a, const LevelPlane& b, double scale) {
@@ -337,27 +387,44 @@ bool AreTwins(const LevelPlane& a, const LevelPlane& b, double scale) {
   return std::fabs(double{a.distance} - b.distance) <= kTwinDistance * scale;
 }
 
+// Skip (0x200) and hint (0x100) sides come after a brush's other sides, each
+// group in stored order: a compiler takes a brush's contents from its first
+// side.
+std::vector<int32_t> WritingOrder(const LevelBrush& record) {
+  std::vector<int32_t> order;
+  int32_t end = record.first_side + std::max(record.side_count, 0);
+  for (bool last : {false, true}) {
+    for (int32_t s = record.first_side; s < end; ++s) {
+      int32_t flags = texinfo[brushsides[s].texinfo == -1 ? 0 : brushsides[s].texinfo].surface_flags;
+      if (((flags & 0x300) != 0) == last) order.push_back(s);
+    }
+  }
+  return order;
+}
+
 // The level side each written side stands for, in order: the written sides
-// are the level's, some left out. Empty with a failure when they are not.
+// are the level's in writing order, some left out. Empty with a failure when
+// they are not.
 std::vector<int32_t> MatchWrittenSides(const ReadBrush& written, const LevelBrush& record, const Vec3& origin) {
   std::vector<int32_t> level_side_of;
-  int32_t next = record.first_side;
-  int32_t end = record.first_side + std::max(record.side_count, 0);
+  std::vector<int32_t> order = WritingOrder(record);
+  size_t next = 0;
   bool usable = true;
-  for (int32_t s = record.first_side; s < end; ++s) usable = usable && IsUsablePlane(planes[brushsides[s].plane_index]);
+  for (int32_t s : order) usable = usable && IsUsablePlane(planes[brushsides[s].plane_index]);
   for (size_t w = 0; w < written.sides.size(); ++w) {
     // A brush with a broken plane is written whole, side for side.
-    while (usable && next < end && !SamePlane(written.sides[w], UnitHalfSpace(planes[brushsides[next].plane_index], origin))) {
+    while (usable && next < order.size() &&
+           !SamePlane(written.sides[w], UnitHalfSpace(planes[brushsides[order[next]].plane_index], origin))) {
       ++next;
     }
-    if (next >= end) {
-      ADD_FAILURE() << "written side " << w << " is no side of the level's brush, in order";
+    if (next >= order.size()) {
+      ADD_FAILURE() << "written side " << w << " is no side of the level's brush, in writing order";
       return {};
     }
-    level_side_of.push_back(next++);
+    level_side_of.push_back(order[next++]);
   }
   if (!usable) {
-    EXPECT_EQ(written.sides.size(), static_cast<size_t>(end - record.first_side));
+    EXPECT_EQ(written.sides.size(), order.size());
   }
   return level_side_of;
 }
@@ -395,18 +462,22 @@ void CheckCleanBrush(const ReadBrush& written, const LevelBrush& record, const V
   EXPECT_LE(growth, kAllowedGrowth + 1e-6) << "the written brush reaches past the level's";
   EXPECT_LE(FarthestCorner(level_solid, written_solid), 1e-6) << "the written brush misses part of the level's";
 
-  std::vector<bool> drawn(level_planes.size());
+  // A side clearly drawn must be written; one that may be drawn may stay.
+  std::vector<bool> maybe_drawn(level_planes.size());
   std::vector<bool> is_written(level_planes.size(), false);
   for (int32_t k : level_side_of) is_written[k - record.first_side] = true;
   for (size_t k = 0; k < level_planes.size(); ++k) {
-    drawn[k] = level_faces.Draw(planes[brushsides[record.first_side + k].plane_index], unmoved, k);
-    EXPECT_TRUE(!drawn[k] || is_written[k]) << "level side " << record.first_side + k << " is drawn but left out";
+    const LevelPlane& plane = planes[brushsides[record.first_side + k].plane_index];
+    double area = level_faces.DrawnArea(plane, unmoved, k, kDrawnReach * kMargin);
+    EXPECT_TRUE(area < kDrawnArea / kMargin || is_written[k])
+        << "level side " << record.first_side + k << " is drawn (a face keeps " << area << " on it) but left out";
+    maybe_drawn[k] = level_faces.DrawnArea(plane, unmoved, k, kDrawnReach / kMargin) >= kDrawnArea * kMargin;
     if (!is_written[k]) ++totals.left_out;
   }
   if (written.sides.size() <= kFewestSides || record.side_count > kMostSelectedSides) return;
   for (size_t w = 0; w < written.sides.size(); ++w) {
     size_t k = static_cast<size_t>(level_side_of[w] - record.first_side);
-    if (drawn[k]) continue;
+    if (maybe_drawn[k]) continue;
     const LevelPlane& plane = planes[brushsides[level_side_of[w]].plane_index];
     bool twin = false;
     for (size_t v = 0; v < written.sides.size(); ++v) {

@@ -1,11 +1,13 @@
 // Checks a map that korvex wrote against the level it came from, through the
 // compiler-like reader: every brush in its entity in order, every side's
 // rebuilt plane on the level's plane moved by the origin, the rebuilt
-// projection against the stored one, and the names and surface fields. In
-// standard and valve220 a brush may leave sides out: its solid must stay
-// within 0.01 of the level's, every side the level draws must be written,
-// and no side left that has no area or is an undrawn near-twin and could go
-// at a growth of 0.01 or less.
+// projection against the stored one, and the names and surface fields of
+// the side's own record. In standard and valve220 a brush writes its skip
+// and hint sides last and may leave sides out: its solid must stay within
+// 0.01 of the level's, every side the level draws (by the check's own
+// clipping of the faces on its plane) must be written, and no side left that
+// has no area or is an undrawn near-twin and could go at a growth of 0.01 or
+// less.
 #pragma once
 
 #include <string>

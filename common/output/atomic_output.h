@@ -4,32 +4,42 @@
 // the target as it was and no trace.
 #pragma once
 
-#include <cstdio>
+#include <memory>
 #include <string>
 
-// How the bytes reach the target, chosen once when the output is opened.
-enum class OutputStrategy {
-  kRename,       // a new file beside the final file, renamed over it
-  kCopyInPlace,  // a new file beside the target, then written over the target's own bytes
-  kDescriptor,   // written as made through an ordinary open or a descriptor: a device, a log
-  kGathered,     // collected in a scratch file, then copied out: "-" and outputs that cannot seek
-};
+#include "common/output/output_plan.h"
+#include "common/output/output_sink.h"
 
-// One output being made. It adds itself to a registry of live outputs for as
-// long as it exists, so that a fatal stop anywhere discards every unfinished
-// one; destroying an unfinished output discards it too.
+class OutputRoute;
+
+// One output of a run, which the run holds from its start to its end: planned
+// when it is made, opened once there is something to write, then finished.
+// Destroying it unfinished discards it, and so does a fatal stop while it
+// exists, before the stop's message is flushed, so that whatever it still
+// buffers for a descriptor it shares with the messages arrives first.
 class OutputFile {
  public:
-  // Opens the output named by path ("-" is standard output) in mode ("wb" for
-  // binary, "wt" for text). A failure is "Error opening %s: %s" with path as
-  // given, or a refusal that names the target and the reason.
+  // Plans the output named by path ("-" is standard output) in mode ("wb" for
+  // binary, "wt" for text). A target whose replacement is known to be refused
+  // (another user's file in a sticky folder, an append-only or immutable
+  // file) ends the run at once: "Error opening %s: cannot replace it: %s",
+  // with path as given. Anything else that keeps the target from opening is
+  // reported by Open.
   OutputFile(const char* path, const char* mode);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  std::FILE* stream() const { return stream_; }
-  OutputStrategy strategy() const { return strategy_; }
+  // Looks at the target again, since it may have changed while the run made
+  // its content (a link pointed elsewhere, a second name added, a pipe put in
+  // the file's place), and opens it as it is now. A failure is "Error opening
+  // %s: %s" with path as given, or a refusal that names the target and the
+  // reason. The sink lives as long as the output.
+  OutputSink& Open();
+
+  // The strategy planned, and once open the one the output took (a level
+  // for a descriptor that cannot seek is gathered).
+  OutputStrategy strategy() const;
   const std::string& target() const { return target_; }
 
   // Starts the disk writes of what the stream has handed to the system so
@@ -41,7 +51,8 @@ class OutputFile {
 
   // Flushes, checks, syncs and closes the stream, then puts the content in
   // place. A failure ends the run; its message is "File write failure" unless
-  // it has more to say (where a complete copy was kept, say).
+  // it has more to say (where a complete copy was kept, say). An output that
+  // is not open is "File write failure" too.
   void Finish();
 
   // Closes the stream and removes what only this output made; the target
@@ -53,46 +64,14 @@ class OutputFile {
   [[noreturn]] void FailWrite();
 
  private:
-  void Open(const char* mode);
-  void FinishRenamed();
-  void FinishCopiedInPlace();
-  void FinishDescriptor();
-  void FinishGathered();
-
   std::string target_;  // as given
-  std::string final_path_;  // the file the name leads to, every link resolved
-  OutputStrategy strategy_ = OutputStrategy::kRename;
-  std::FILE* stream_ = nullptr;
-  std::string temporary_path_;  // the file beside the final one, while it exists
-  bool keep_temporary_ = false;
-  int interrupt_slot_ = -1;  // the signal cleanup armed for the temporary file
-  int target_descriptor_ = -1;  // copy in place: the target, opened at the start
-  std::FILE* destination_ = nullptr;  // gathered: where the content goes at the end
-  std::string scratch_folder_;  // gathered: where the scratch file is
-  bool owns_destination_ = false;
+  std::string mode_;
   bool binary_ = true;
+  OutputPlan plan_;
+  std::unique_ptr<OutputRoute> route_;
+  OutputSink sink_{nullptr};
   bool finished_ = false;
-  int mode_bits_ = 0;  // the final permission bits of a renamed file
-  bool keep_owner_ = false;
-  long long owner_ = -1;
-  long long group_ = -1;
 };
-
-// The stream interface the writers use: the output behind each stream is an
-// OutputFile owned by the registry until FinishOutput or a fatal stop.
-std::FILE* BeginOutput(const char* path, const char* mode);
-void StartOutputWriteback(std::FILE* stream);
-// Finishes the output that stream belongs to; a stream that is not a live
-// output is "File write failure".
-void FinishOutput(std::FILE* stream);
-// What a failed write to stream ends with (see OutputFile::FailWrite); a
-// stream that is no live output is "File write failure".
-[[noreturn]] void FailOutputWrite(std::FILE* stream);
-
-// Refuses, before any work, a target whose final replacement is known to be
-// refused (another user's file in a sticky folder, an append-only or immutable
-// file), naming the target and the reason. Anything else is left to the open.
-void RefuseUnreplaceableOutput(const char* path);
 
 // Test builds only: called once a first block of an in-place copy has been
 // written over the target and synced, with the temporary file's name, so a

@@ -7,19 +7,9 @@
 #include <string>
 
 #include "common/output/atomic_output.h"
+#include "common/output/output_plan.h"
 
 namespace output_platform {
-
-// What is known about the file a name leads to before anything is written.
-struct TargetFacts {
-  bool exists = false;
-  bool regular = true;  // false: a device, a pipe, a folder
-  bool several_names = false;
-  int mode = 0;  // the permission bits a new file gets, or the existing file's
-  bool keep_owner = false;
-  long long owner = -1;
-  long long group = -1;
-};
 
 // Follows the chain of links that path is, as an ordinary open would: only
 // where the system's rule on links in shared folders lets it, at most forty

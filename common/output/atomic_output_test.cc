@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -29,9 +32,9 @@ namespace {
 
 
 void WriteWhole(const std::string& path, const std::string& text, const char* mode = "wb") {
-  std::FILE* stream = BeginOutput(path.c_str(), mode);
-  std::fputs(text.c_str(), stream);
-  FinishOutput(stream);
+  OutputFile output(path.c_str(), mode);
+  output.Open().Write(text.data(), text.size());
+  output.Finish();
 }
 
 TEST(AtomicOutput, CreatesTheTargetAndLeavesNothingElse) {
@@ -53,8 +56,8 @@ TEST(AtomicOutput, AStopBeforeFinishingKeepsTheTargetAndRemovesTheTemporaryFile)
   std::string target = scratch.Path("out.map");
   WriteFileText(target, "earlier\n");
   std::string output = StdoutOfStop([&] {
-    std::FILE* stream = BeginOutput(target.c_str(), "wt");
-    std::fputs("half a map", stream);
+    OutputFile map(target.c_str(), "wt");
+    map.Open().Write("half a map", 10);
     FatalError("BaseWindingForPlane: no axis found");
   });
   EXPECT_EQ(output, Framed("BaseWindingForPlane: no axis found"));
@@ -85,14 +88,15 @@ TEST(AtomicOutput, StartedWritebackLeavesTheReplacementAsItWas) {
     std::string target = scratch.Path("out.map");
     if (c.earlier_file) WriteFileText(c.through_link ? scratch.Path("real.map") : target, "earlier\n");
     if (c.through_link) fs::create_symlink("real.map", target);
-    std::FILE* stream = BeginOutput(target.c_str(), "wb");
+    OutputFile output(target.c_str(), "wb");
+    OutputSink& sink = output.Open();
     std::string expected;
     for (int i = 0; i < 40; ++i) {
-      std::fwrite(block.data(), 1, block.size(), stream);
+      sink.Write(block.data(), block.size());
       expected += block;
-      if (i % 8 == 7) StartOutputWriteback(stream);
+      if (i % 8 == 7) sink.StartWriteback();
     }
-    FinishOutput(stream);
+    output.Finish();
     EXPECT_EQ(ReadFileText(c.through_link ? scratch.Path("real.map") : target), expected) << c.what;
     EXPECT_EQ(FilesIn(scratch.path()).size(), c.through_link ? 2u : 1u) << c.what;
   }
@@ -101,15 +105,16 @@ TEST(AtomicOutput, StartedWritebackLeavesTheReplacementAsItWas) {
   std::string target = scratch.Path("out.map");
   WriteFileText(target, "earlier\n");
   StdoutOfStop([&] {
-    std::FILE* stream = BeginOutput(target.c_str(), "wb");
-    for (int i = 0; i < 20; ++i) std::fwrite(block.data(), 1, block.size(), stream);
-    std::fflush(stream);
-    StartOutputWriteback(stream);
+    OutputFile output(target.c_str(), "wb");
+    OutputSink& sink = output.Open();
+    for (int i = 0; i < 20; ++i) sink.Write(block.data(), block.size());
+    sink.Flush();
+    sink.StartWriteback();
     FatalError("BaseWindingForPlane: no axis found");
   });
   EXPECT_EQ(ReadFileText(target), "earlier\n");
   EXPECT_EQ(FilesIn(scratch.path()), std::vector<std::string>{"out.map"});
-  StartOutputWriteback(stdout);  // not an output being replaced: nothing to do
+  OutputSink(stdout).StartWriteback();  // not an output being replaced: nothing to do
 }
 
 // An output that is never finished, by a stop or by going out of scope, takes
@@ -119,7 +124,7 @@ TEST(AtomicOutput, UnfinishedOutputsAreDiscardedWhicheverWayTheyEnd) {
   WriteFileText(scratch.Path("a.map"), "earlier a\n");
   {
     OutputFile output(scratch.Path("a.map").c_str(), "wt");
-    std::fputs("half", output.stream());
+    output.Open().Write("half", 4);
   }
   EXPECT_EQ(ReadFileText(scratch.Path("a.map")), "earlier a\n");
   EXPECT_EQ(FilesIn(scratch.path()), std::vector<std::string>{"a.map"});
@@ -127,9 +132,9 @@ TEST(AtomicOutput, UnfinishedOutputsAreDiscardedWhicheverWayTheyEnd) {
   WriteFileText(scratch.Path("b.bsp"), "earlier b\n");
   std::string output = StdoutOfStop([&] {
     OutputFile first(scratch.Path("a.map").c_str(), "wt");
-    std::FILE* second = BeginOutput(scratch.Path("b.bsp").c_str(), "wb");
-    std::fputs("half", first.stream());
-    std::fputs("half", second);
+    OutputFile second(scratch.Path("b.bsp").c_str(), "wb");
+    first.Open().Write("half", 4);
+    second.Open().Write("half", 4);
     EXPECT_EQ(FilesIn(scratch.path()).size(), 4u);
     FatalError("stopped");
   });
@@ -139,15 +144,32 @@ TEST(AtomicOutput, UnfinishedOutputsAreDiscardedWhicheverWayTheyEnd) {
   EXPECT_EQ(FilesIn(scratch.path()), (std::vector<std::string>{"a.map", "b.bsp"}));
 }
 
-TEST(AtomicOutput, FinishingAStreamThatIsNoOutputIsAWriteFailure) {
-  EXPECT_EQ(StdoutOfStop([] { FinishOutput(stdout); }), Framed("File write failure"));
+// Only an open output has anything to finish.
+TEST(AtomicOutput, FinishingAnOutputThatIsNotOpenIsAWriteFailure) {
+  ScratchDir scratch;
+  std::string target = scratch.Path("out.bsp");
+  EXPECT_EQ(StdoutOfStop([&] {
+              OutputFile output(target.c_str(), "wb");
+              output.Finish();
+            }),
+            Framed("File write failure"));
+  EXPECT_EQ(StdoutOfStop([&] {
+              OutputFile output(target.c_str(), "wb");
+              output.Open();
+              output.Finish();
+              output.Finish();
+            }),
+            Framed("File write failure"));
+  EXPECT_EQ(FilesIn(scratch.path()), std::vector<std::string>{"out.bsp"});
 }
 
+// The plan made when the run starts does not stop it for a target that
+// cannot be opened; the open does, naming the target as given.
 TEST(AtomicOutput, MissingDirectoryNamesTheTargetAsGiven) {
   ScratchDir scratch;
   std::string target = scratch.Path("absent/out.bsp");
-  EXPECT_EQ(StdoutOfStop([&] { BeginOutput(target.c_str(), "wb"); }),
-            Framed("Error opening " + target + ": " + std::strerror(ENOENT)));
+  OutputFile output(target.c_str(), "wb");
+  EXPECT_EQ(StdoutOfStop([&] { output.Open(); }), Framed("Error opening " + target + ": " + std::strerror(ENOENT)));
 }
 
 #ifndef _WIN32
@@ -194,15 +216,16 @@ TEST(AtomicOutput, TheTemporaryFileHasAFixedShortNameAndIsTheCreatorsAlone) {
     std::string target = scratch.Path(name);
     WriteFileText(target, "earlier\n");
     chmod(target.c_str(), 0664);
-    std::FILE* stream = BeginOutput(target.c_str(), "wt");
+    OutputFile output(target.c_str(), "wt");
+    OutputSink& sink = output.Open();
     std::vector<std::string> files = FilesIn(scratch.path());
     files.erase(std::remove(files.begin(), files.end(), name), files.end());
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].size(), 17u);
     EXPECT_EQ(files[0].rfind(".partial-", 0), 0u);
     EXPECT_EQ(ModeOf(scratch.Path(files[0])), 0600u);
-    std::fputs("new\n", stream);
-    FinishOutput(stream);
+    sink.Write("new\n", 4);
+    output.Finish();
     EXPECT_EQ(ModeOf(target), 0664u);
     EXPECT_EQ(ReadFileText(target), "new\n");
     fs::remove(target);
@@ -218,8 +241,8 @@ TEST(AtomicOutput, AStopBeforeALinkIsWrittenLeavesItsFileAndRemovesTheTemporaryF
   fs::create_symlink("real/level.map", scratch.Path("link.map"));
   std::string target = scratch.Path("link.map");
   EXPECT_EQ(StdoutOfStop([&] {
-              std::FILE* stream = BeginOutput(target.c_str(), "wt");
-              std::fputs("half a map", stream);
+              OutputFile map(target.c_str(), "wt");
+              map.Open().Write("half a map", 10);
               FatalError("stopped");
             }),
             std::string(kErrorFrame) + "stopped\n");
@@ -227,7 +250,7 @@ TEST(AtomicOutput, AStopBeforeALinkIsWrittenLeavesItsFileAndRemovesTheTemporaryF
   EXPECT_EQ(FilesIn(scratch.path()), (std::vector<std::string>{"link.map", "real"}));
 }
 
-// The strategy is chosen once, from what the name leads to.
+// The strategy follows from what the name leads to when the output is opened.
 TEST(AtomicOutput, EachKindOfTargetGetsItsStrategy) {
   ScratchDir scratch;
   WriteFileText(scratch.Path("file"), "x");
@@ -256,10 +279,82 @@ TEST(AtomicOutput, EachKindOfTargetGetsItsStrategy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path + " " + c.mode);
     OutputFile output(c.path.c_str(), c.mode);
+    output.Open();
     EXPECT_EQ(output.strategy(), c.strategy);
   }
   close(reader);
   EXPECT_FALSE(fs::exists(scratch.Path("new")));
+}
+
+// A run plans its output as it starts and opens it only once the content is
+// made; the open looks at the target again and writes for what is there
+// then, so a target changed in between keeps every name and link it has.
+TEST(AtomicOutput, TheOpenWritesForATargetChangedSinceThePlan) {
+  using Step = std::function<void(const ScratchDir&)>;
+  const Step nothing = [](const ScratchDir&) {};
+  const Step add_a_name = [](const ScratchDir& s) { fs::create_hard_link(s.Path("out"), s.Path("second")); };
+  const struct {
+    const char* what;
+    Step before_the_plan;
+    Step change;
+    OutputStrategy planned;
+    OutputStrategy opened;
+    std::vector<std::string> holding_the_output;  // names that read the new content
+  } cases[] = {
+      {"a second name added", nothing, add_a_name, OutputStrategy::kRename, OutputStrategy::kCopyInPlace,
+       {"out", "second"}},
+      {"the second name removed", add_a_name, [](const ScratchDir& s) { fs::remove(s.Path("second")); },
+       OutputStrategy::kCopyInPlace, OutputStrategy::kRename, {"out"}},
+      {"the file replaced by a link to another", nothing,
+       [](const ScratchDir& s) {
+         fs::remove(s.Path("out"));
+         WriteFileText(s.Path("elsewhere"), "elsewhere\n");
+         fs::create_symlink("elsewhere", s.Path("out"));
+       },
+       OutputStrategy::kRename, OutputStrategy::kRename, {"out", "elsewhere"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    WriteFileText(scratch.Path("out"), "earlier\n");
+    c.before_the_plan(scratch);
+    OutputFile output(scratch.Path("out").c_str(), "wb");
+    EXPECT_EQ(output.strategy(), c.planned);
+    c.change(scratch);
+    output.Open().Write("new\n", 4);
+    EXPECT_EQ(output.strategy(), c.opened);
+    output.Finish();
+    for (const std::string& name : c.holding_the_output) EXPECT_EQ(ReadFileText(scratch.Path(name)), "new\n") << name;
+  }
+
+  // A pipe put in the file's place gets the map as it is made.
+  ScratchDir scratch;
+  WriteFileText(scratch.Path("out"), "earlier\n");
+  OutputFile output(scratch.Path("out").c_str(), "wt");
+  fs::remove(scratch.Path("out"));
+  ASSERT_EQ(mkfifo(scratch.Path("out").c_str(), 0600), 0);
+  int reader = open(scratch.Path("out").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  output.Open().Write("new\n", 4);
+  EXPECT_EQ(output.strategy(), OutputStrategy::kDescriptor);
+  output.Finish();
+  char received[8] = {};
+  EXPECT_EQ(read(reader, received, sizeof received), 4);
+  EXPECT_EQ(std::string(received), "new\n");
+  close(reader);
+}
+
+// A stop discards its outputs between printing its message and flushing it,
+// so that an output written through a descriptor the messages share puts
+// what it still buffers there first, as it would have had the run gone on.
+TEST(AtomicOutput, AStopPutsWhatAnOutputBuffersForTheMessagesDescriptorBeforeTheMessage) {
+  std::string printed = StdoutOfStop([] {
+    OutputFile output("/dev/stdout", "wt");
+    output.Open().Write("half a map\n", 11);
+    std::fputs("a message\n", stdout);
+    FatalError("stopped");
+  });
+  EXPECT_EQ(printed, "half a map\na message\n" + Framed("stopped"));
 }
 
 // An interrupt while several outputs are open removes every temporary file,
@@ -275,7 +370,9 @@ TEST(AtomicOutput, AnInterruptRemovesTheTemporaryFileOfEveryLiveOutput) {
     OutputFile first(scratch.Path("a.map").c_str(), "wt");
     OutputFile second(scratch.Path("b.bsp").c_str(), "wb");
     OutputFile third(scratch.Path("c.bsp").c_str(), "wb");
-    std::fputs("half", first.stream());
+    first.Open().Write("half", 4);
+    second.Open();
+    third.Open();
     if (FilesIn(scratch.path()).size() != 5u) std::_Exit(3);
     raise(SIGTERM);
     std::_Exit(4);
@@ -295,7 +392,7 @@ TEST(AtomicOutput, UnwritableDirectoryIsAnOpenError) {
   fs::create_directory(scratch.Path("locked"));
   chmod(scratch.Path("locked").c_str(), 0555);
   std::string target = scratch.Path("locked/out.bsp");
-  EXPECT_EQ(StdoutOfStop([&] { BeginOutput(target.c_str(), "wb"); }),
+  EXPECT_EQ(StdoutOfStop([&] { OutputFile(target.c_str(), "wb").Open(); }),
             Framed("Error opening " + target + ": " + std::strerror(EACCES)));
 }
 #endif

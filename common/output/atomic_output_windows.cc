@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/native_path.h"
+#include "common/utf16_names.h"
 #include "common/windows_api.h"
 
 namespace fs = std::filesystem;

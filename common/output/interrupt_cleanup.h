@@ -1,11 +1,9 @@
 // Removes the temporary files of unfinished outputs when the run is ended by
 // a signal (SIGINT, SIGTERM, SIGHUP, SIGPIPE) or, on Windows, by Ctrl-C or
 // Ctrl-Break, and then lets the signal end the process as it would have.
+// One implementation per host family (interrupt_cleanup_posix.cc,
+// interrupt_cleanup_windows.cc).
 #pragma once
-
-#ifndef _WIN32
-#include <signal.h>
-#endif
 
 // Adds path to the files to remove, one for each live output; gives the slot
 // that disarms it, or -1 when it does not fit the prepared storage. The
@@ -32,7 +30,7 @@ class InterruptsHeld {
   InterruptsHeld& operator=(const InterruptsHeld&) = delete;
 
  private:
-#ifndef _WIN32
-  sigset_t saved_mask_;
-#endif
+  // The signal mask the hold replaced, as bytes, so that this header names
+  // no system type; large enough for every POSIX host's (checked there).
+  alignas(8) unsigned char saved_mask_[128];
 };

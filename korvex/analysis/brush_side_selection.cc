@@ -83,31 +83,33 @@ FaceIndex IndexFaces() {
   return index;
 }
 
-// A face on a side's plane draws the side when each of its corners lies
-// within kDrawnReach behind every other plane of the brush: the face lies
-// on the brush where the side bounds it.
-bool IsDrawn(const FaceIndex& index, const LevelPlane& plane, const std::vector<SolidPlane>& brush_planes,
-             size_t side) {
-  auto found = index.by_plane.find(KeyOf(plane.normal.x, plane.normal.y, plane.normal.z, plane.distance));
-  if (found == index.by_plane.end()) return false;
-  for (int32_t f : found->second) {
-    const DrawnFace& face = index.faces[static_cast<size_t>(f)];
-    bool on_side = std::all_of(face.corners.begin(), face.corners.end(), [&](const SolidPoint& corner) {
-      for (size_t j = 0; j < brush_planes.size(); ++j) {
-        if (j != side && !(SignedDistance(brush_planes[j], corner) <= kDrawnReach)) return false;
-      }
-      return true;
-    });
-    if (on_side) return true;
+// The part of a face that lies behind every plane of the brush but the
+// side's own, each moved out by kDrawnReach, has an area of at least
+// kDrawnArea: the face lies on the brush where the side bounds it.
+bool DrawsSide(const DrawnFace& face, const std::vector<SolidPlane>& brush_planes, size_t side) {
+  SolidPolygon part = face.corners;
+  for (size_t j = 0; j < brush_planes.size() && !part.empty(); ++j) {
+    if (j == side) continue;
+    SolidPlane moved_out = brush_planes[j];
+    moved_out.distance += kDrawnReach;
+    part = ClipPolygonBehind(part, moved_out);
   }
-  return false;
+  return PolygonArea(part) >= kDrawnArea;
 }
 
-bool AreNearTwins(const LevelPlane& a, const LevelPlane& b) {
-  for (int i = 0; i < 3; ++i) {
-    if (!(std::fabs(static_cast<long double>(a.normal[i]) - b.normal[i]) <= kTwinNormal)) return false;
+// A face draws the side on its own plane, facing either way: a bevel that
+// touches its brush along an edge may lie on the next brush's face.
+bool IsDrawn(const FaceIndex& index, const LevelPlane& plane, const std::vector<SolidPlane>& brush_planes,
+             size_t side) {
+  for (float sign : {1.0f, -1.0f}) {
+    auto found = index.by_plane.find(
+        KeyOf(sign * plane.normal.x, sign * plane.normal.y, sign * plane.normal.z, sign * plane.distance));
+    if (found == index.by_plane.end()) continue;
+    for (int32_t f : found->second) {
+      if (DrawsSide(index.faces[static_cast<size_t>(f)], brush_planes, side)) return true;
+    }
   }
-  return std::fabs(static_cast<long double>(a.distance) - b.distance) <= kTwinDistance;
+  return false;
 }
 
 // How far the brush behind planes grows without planes[left_out]: the
@@ -269,6 +271,23 @@ void SelectEveryBrush(const FaceIndex& index, const std::vector<uint8_t>& claims
 
 }  // namespace
 
+bool AreNearTwins(const LevelPlane& a, const LevelPlane& b) {
+  for (int i = 0; i < 3; ++i) {
+    if (!(std::fabs(static_cast<long double>(a.normal[i]) - b.normal[i]) <= kTwinNormal)) return false;
+  }
+  return std::fabs(static_cast<long double>(a.distance) - b.distance) <= kTwinDistance;
+}
+
+std::vector<int64_t> BrushSideSelection::WrittenInOrder(int64_t first, int64_t end) const {
+  std::vector<int64_t> order;
+  for (bool last : {false, true}) {
+    for (int64_t s = first; s < end; ++s) {
+      if (IsWritten(s) && IsWrittenLast(s) == last) order.push_back(s);
+    }
+  }
+  return order;
+}
+
 BrushSideSelection SelectBrushSides() {
   BrushSideSelection selection;
   selection.left_out_.assign((static_cast<size_t>(num_brush_sides) + 63) / 64, 0);
@@ -279,6 +298,13 @@ BrushSideSelection SelectBrushSides() {
       uint8_t& claim = claims[static_cast<size_t>(s)];
       claim = static_cast<uint8_t>(std::min(claim + 1, 2));
     }
+  }
+  selection.written_last_.assign(selection.left_out_.size(), 0);
+  for (int32_t s = 0; s < num_brush_sides; ++s) {
+    // Only the sides that brushes list are written, and their references checked.
+    if (claims[static_cast<size_t>(s)] == 0) continue;
+    int32_t flags = SideTexinfoAt(BrushSideAt(s, kCaller).texinfo, kCaller).surface_flags;
+    if (flags & (kSkipSurface | kHintSurface)) BrushSideSelection::Set(selection.written_last_, static_cast<size_t>(s));
   }
   FaceIndex index = IndexFaces();
   SidesLeftOut left_out(static_cast<size_t>(num_brushes));

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,32 +18,6 @@
 #include "testing/scratch_dir.h"
 
 namespace {
-
-// A face of the level on plane_index, facing the way the plane does (side
-// 0) or the other way (side 1), with these corners.
-void AddFace(TestLevel& level, int plane_index, int16_t side, const std::vector<Vec3>& corners) {
-  LevelFace face{};
-  face.plane_index = static_cast<uint16_t>(plane_index);
-  face.side = side;
-  face.first_edge = static_cast<int32_t>(level.surfedges.size());
-  face.edge_count = static_cast<int16_t>(corners.size());
-  uint16_t first_vertex = static_cast<uint16_t>(level.vertexes.size());
-  for (const Vec3& corner : corners) level.vertexes.push_back({corner});
-  for (size_t i = 0; i < corners.size(); ++i) {
-    uint16_t a = static_cast<uint16_t>(first_vertex + i);
-    uint16_t b = static_cast<uint16_t>(first_vertex + (i + 1) % corners.size());
-    // Every other edge is stored the other way round, so both signs of a
-    // surfedge are walked.
-    if (i % 2 == 0) {
-      level.surfedges.push_back(static_cast<int32_t>(level.edges.size()));
-      level.edges.push_back({{a, b}});
-    } else {
-      level.surfedges.push_back(-static_cast<int32_t>(level.edges.size()));
-      level.edges.push_back({{b, a}});
-    }
-  }
-  level.faces.push_back(face);
-}
 
 // The box from (0, 0, 0) to maxs as brush 0 (sides 0 to 5: +x, -x, +y, -y,
 // +z, -z), with further sides added by the case.
@@ -58,7 +33,7 @@ LevelBrushSide Side(TestLevel& level, Vec3 normal, float distance) {
 }
 
 // The face of the box's +x side (plane 0).
-void DrawPlusX(TestLevel& level) { AddFace(level, 0, 0, {{64, 0, 0}, {64, 0, 64}, {64, 64, 64}, {64, 64, 0}}); }
+void DrawPlusX(TestLevel& level) { level.AddFace(0, 0, {{64, 0, 0}, {64, 0, 64}, {64, 64, 64}, {64, 64, 0}}); }
 
 const float kHalfRoot2 = static_cast<float>(std::sqrt(0.5));
 const float kThirdRoot3 = static_cast<float>(1 / std::sqrt(3.0));
@@ -99,19 +74,49 @@ const SelectionCase kCases[] = {
        s.push_back({static_cast<uint16_t>(twin), 0});
        // Stored on the plane facing the other way, as compilers store faces.
        int back = l.AddPlane({-1, -5e-5f, 0}, -64.002f);
-       AddFace(l, back, 1, {{64.002f, 0, 0}, {64.002f, 0, 64}, {64, 64, 64}, {64, 64, 0}});
+       l.AddFace(back, 1, {{64.002f, 0, 0}, {64.002f, 0, 64}, {64, 64, 64}, {64, 64, 0}});
      },
      {0}},
-    {"a face looking into the brush draws nothing", {64, 64, 64},
+    // The next brush's face, on the side's plane but facing into the brush.
+    {"a face looking into the brush draws its side too", {64, 64, 64},
      [](TestLevel& l, std::vector<LevelBrushSide>& s) {
        int back = l.AddPlane({-1, 0, 0}, -64);
-       AddFace(l, back, 0, {{64, 0, 0}, {64, 64, 0}, {64, 64, 64}, {64, 0, 64}});
+       l.AddFace(back, 0, {{64, 0, 0}, {64, 64, 0}, {64, 64, 64}, {64, 0, 64}});
+       s.push_back(Side(l, {1, 5e-5f, 0}, 64.002f));
+     },
+     {6}},
+    {"a bevel on the next brush's face is drawn", {64, 64, 64},
+     [](TestLevel& l, std::vector<LevelBrushSide>& s) {
+       float distance = static_cast<float>(64 * std::sqrt(2.0));
+       s.push_back(Side(l, {kHalfRoot2, kHalfRoot2, 0}, distance));
+       int back = l.AddPlane({-kHalfRoot2, -kHalfRoot2, 0}, -distance);
+       l.AddFace(back, 0, {{84, 44, 0}, {44, 84, 0}, {44, 84, 64}, {84, 44, 64}});
+     },
+     {}},
+    // Merged with the faces of the brushes around it, the face reaches ten
+    // units past the brush on every side; its twin is the side that goes.
+    {"a face reaching past the brush draws its side", {64, 64, 64},
+     [](TestLevel& l, std::vector<LevelBrushSide>& s) {
+       l.AddFace(0, 0, {{64, -10, -10}, {64, -10, 74}, {64, 74, 74}, {64, 74, -10}});
+       s.push_back(Side(l, {1, 5e-5f, 0}, 64.002f));
+     },
+     {6}},
+    // Within 0.1 of the brush the face covers 0.05 by 0.05, then 0.15 by 0.15.
+    {"a face on less than 0.01 of the brush draws nothing", {64, 64, 64},
+     [](TestLevel& l, std::vector<LevelBrushSide>& s) {
+       l.AddFace(0, 0, {{64, 64.05f, 64.05f}, {64, 64.05f, 100}, {64, 100, 100}, {64, 100, 64.05f}});
        s.push_back(Side(l, {1, 5e-5f, 0}, 64.002f));
      },
      {0}},
+    {"a face on more than 0.01 of the brush draws its side", {64, 64, 64},
+     [](TestLevel& l, std::vector<LevelBrushSide>& s) {
+       l.AddFace(0, 0, {{64, 63.95f, 63.95f}, {64, 63.95f, 100}, {64, 100, 100}, {64, 100, 63.95f}});
+       s.push_back(Side(l, {1, 5e-5f, 0}, 64.002f));
+     },
+     {6}},
     {"a face on the plane but off the brush draws nothing", {64, 64, 64},
      [](TestLevel& l, std::vector<LevelBrushSide>& s) {
-       AddFace(l, 0, 0, {{64, 200, 0}, {64, 200, 64}, {64, 264, 64}, {64, 264, 0}});
+       l.AddFace(0, 0, {{64, 200, 0}, {64, 200, 64}, {64, 264, 64}, {64, 264, 0}});
        s.push_back(Side(l, {1, 5e-5f, 0}, 64.002f));
      },
      {0}},
@@ -129,7 +134,7 @@ const SelectionCase kCases[] = {
      {}},
     {"twin leaning across a long side would grow the brush", {64, 1024, 64},
      [](TestLevel& l, std::vector<LevelBrushSide>& s) {
-       AddFace(l, 0, 0, {{64, 0, 0}, {64, 0, 64}, {64, 1024, 64}, {64, 1024, 0}});
+       l.AddFace(0, 0, {{64, 0, 0}, {64, 0, 64}, {64, 1024, 64}, {64, 1024, 0}});
        s.push_back(Side(l, {1, 9e-5f, 0}, 64.005f));
      },
      {}},
@@ -192,6 +197,46 @@ TEST(BrushSideSelectionTest, LeavesOutOnlyWhatTheRuleLetsGo) {
       size_t kept = dialect->for_compilers ? sides.size() - c.left_out.size() : sides.size();
       EXPECT_EQ(SideLinesWritten(level, *dialect), kept) << dialect->name;
     }
+  }
+}
+
+// A side is written last for its texinfo record's skip (0x200) or hint
+// (0x100) flag; a side without a record reads the first one, and a side no
+// brush lists is not looked at.
+TEST(BrushSideSelectionTest, SkipAndHintSidesAreWrittenLast) {
+  struct FlagCase {
+    int32_t flags;
+    bool last;
+  };
+  const FlagCase cases[] = {{0, false}, {0x100, true}, {0x200, true}, {0x300, true}, {0x80, false}, {0x400, false}};
+  for (int32_t first_flags : {0, 0x100}) {
+    SCOPED_TRACE(first_flags);
+    TestLevel level;
+    for (size_t k = 0; k < std::size(cases); ++k) {
+      level.AddTexInfo("t" + std::to_string(k), {1, 0, 0}, 0, {0, 1, 0}, 0, k == 0 ? first_flags : cases[k].flags);
+    }
+    int16_t next_texinfo = 0;
+    std::vector<LevelBrushSide> sides = level.AddBoxSides({0, 0, 0}, {64, 64, 64}, [&] { return next_texinfo++; });
+    // A bevel that cuts a corner off, so that every side stays.
+    sides.push_back(Side(level, {kHalfRoot2, kHalfRoot2, 0}, static_cast<float>(64 * std::sqrt(2.0) - 1)));
+    sides.back().texinfo = -1;
+    level.AddBrush(sides);
+    // A side that no brush lists is not written, whatever record it names.
+    level.brushsides.push_back({0, 99});
+    ResetProcessState();
+    LoadIntoTables(level);
+    BrushSideSelection selection = SelectBrushSides();
+    for (size_t k = 0; k < std::size(cases); ++k) {
+      bool last = k == 0 ? first_flags != 0 : cases[k].last;
+      EXPECT_EQ(selection.IsWrittenLast(static_cast<int64_t>(k)), last) << "side " << k;
+      EXPECT_FALSE(BrushSideSelection{}.IsWrittenLast(static_cast<int64_t>(k)));
+    }
+    EXPECT_EQ(selection.IsWrittenLast(static_cast<int64_t>(std::size(cases))), first_flags != 0) << "no record";
+    EXPECT_FALSE(selection.IsWrittenLast(static_cast<int64_t>(std::size(cases)) + 1));
+    const std::vector<int64_t> order = first_flags == 0 ? std::vector<int64_t>{0, 4, 5, 6, 1, 2, 3}
+                                                        : std::vector<int64_t>{4, 5, 0, 1, 2, 3, 6};
+    EXPECT_EQ(selection.WrittenInOrder(0, 7), order);
+    EXPECT_EQ(BrushSideSelection{}.WrittenInOrder(0, 7), (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6}));
   }
 }
 

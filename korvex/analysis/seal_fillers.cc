@@ -3,12 +3,83 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/fatal_error.h"
 #include "geometry/convex_polytope.h"
 #include "geometry/plane_rules.h"
+#include "korvex/analysis/brush_side_selection.h"
 #include "level/level_access.h"
 #include "level/level_tables.h"
 
 namespace {
+
+// The tests the search has made so far; one more than it may make ends the
+// run. Counted, not timed, so that every host ends at the same test.
+class TestBudget {
+ public:
+  void Spend(size_t tests) {
+    spent_ += static_cast<int64_t>(tests);
+    if (spent_ > MAX_SEAL_PLANE_TESTS) {
+      FatalError("PlanSealFillers: sealing the world takes more than %lld tests of a point against a plane "
+                 "(MAX_SEAL_PLANE_TESTS)",
+                 static_cast<long long>(MAX_SEAL_PLANE_TESTS));
+    }
+  }
+
+ private:
+  int64_t spent_ = 0;
+};
+
+SolidPolygon ChargedClip(const SolidPolygon& polygon, const SolidPlane& plane, TestBudget& budget) {
+  budget.Spend(polygon.size());
+  return ClipPolygonBehind(polygon, plane);
+}
+
+// What FacePolygonsOf gives, each corner clipped charged as a test.
+std::vector<SolidPolygon> ChargedPolygonsOf(const std::vector<SolidPlane>& planes, TestBudget& budget) {
+  std::vector<SolidPolygon> polygons(planes.size());
+  for (size_t i = 0; i < planes.size(); ++i) {
+    SolidPolygon polygon = BaseSquareOf(planes[i]);
+    for (size_t j = 0; j < planes.size() && !polygon.empty(); ++j) {
+      if (j != i) polygon = ChargedClip(polygon, planes[j], budget);
+    }
+    polygons[i] = std::move(polygon);
+  }
+  return polygons;
+}
+
+// An axis-aligned box, empty until a point is added.
+struct Box {
+  SolidPoint mins = {{INFINITY, INFINITY, INFINITY}};
+  SolidPoint maxs = {{-INFINITY, -INFINITY, -INFINITY}};
+  bool Empty() const { return !(mins.v[0] <= maxs.v[0]); }
+  void Add(const SolidPoint& p) {
+    for (int i = 0; i < 3; ++i) {
+      mins.v[i] = std::min(mins.v[i], p.v[i]);
+      maxs.v[i] = std::max(maxs.v[i], p.v[i]);
+    }
+  }
+  void Add(const std::vector<SolidPolygon>& polygons) {
+    for (const SolidPolygon& polygon : polygons) {
+      for (const SolidPoint& p : polygon) Add(p);
+    }
+  }
+  // Whether inner lies within this box grown by slack.
+  bool Holds(const Box& inner, SolidReal slack) const {
+    for (int i = 0; i < 3; ++i) {
+      if (!(inner.mins.v[i] >= mins.v[i] - slack && inner.maxs.v[i] <= maxs.v[i] + slack)) return false;
+    }
+    return true;
+  }
+};
+
+// A solid rebuilt from its planes ends at the squares its faces start from
+// where it is unbounded; such a solid has no bounds.
+bool IsBounded(const Box& box) {
+  for (int i = 0; i < 3; ++i) {
+    if (!(std::fabs(box.mins.v[i]) < kSolidReach / 2 && std::fabs(box.maxs.v[i]) < kSolidReach / 2)) return false;
+  }
+  return !box.Empty();
+}
 
 // A convex cell of the tree: each plane that bounds it with its polygon on
 // the cell, and the level plane it came from, facing out of the cell.
@@ -19,25 +90,33 @@ struct Cell {
   bool Empty() const { return planes.size() < static_cast<size_t>(kFewestSides); }
 };
 
-Cell BoundsCell(const Vec3& mins, const Vec3& maxs) {
+// The nearest float on the inside of the bound, so that the cell stays
+// within the box it is cut from.
+float FloatAtMost(double value) {
+  float rounded = static_cast<float>(value);
+  return rounded > value ? std::nextafter(rounded, -INFINITY) : rounded;
+}
+
+Cell BoundsCell(const Box& box, TestBudget& budget) {
   Cell cell;
-  const LevelPlane box[6] = {{{1, 0, 0}, maxs.x, 0},  {{-1, 0, 0}, -mins.x, 0}, {{0, 1, 0}, maxs.y, 0},
-                             {{0, -1, 0}, -mins.y, 0}, {{0, 0, 1}, maxs.z, 0},  {{0, 0, -1}, -mins.z, 0}};
-  for (const LevelPlane& plane : box) {
+  const LevelPlane faces[6] = {{{1, 0, 0}, FloatAtMost(box.maxs.v[0]), 0},  {{-1, 0, 0}, FloatAtMost(-box.mins.v[0]), 0},
+                               {{0, 1, 0}, FloatAtMost(box.maxs.v[1]), 0},  {{0, -1, 0}, FloatAtMost(-box.mins.v[1]), 0},
+                               {{0, 0, 1}, FloatAtMost(box.maxs.v[2]), 0},  {{0, 0, -1}, FloatAtMost(-box.mins.v[2]), 0}};
+  for (const LevelPlane& plane : faces) {
     cell.sources.push_back(plane);
     cell.planes.push_back(SolidPlaneOf(plane.normal, plane.distance));
   }
-  cell.polygons = FacePolygonsOf(cell.planes, cell.planes.size());
+  cell.polygons = ChargedPolygonsOf(cell.planes, budget);
   return cell;
 }
 
 // The part of cell behind plane: each face clipped to it, faces that vanish
 // dropped, and the plane's own polygon on the cell added.
-Cell SplitCell(const Cell& cell, const LevelPlane& source) {
+Cell SplitCell(const Cell& cell, const LevelPlane& source, TestBudget& budget) {
   Cell part;
   SolidPlane plane = SolidPlaneOf(source.normal, source.distance);
   for (size_t i = 0; i < cell.planes.size(); ++i) {
-    SolidPolygon clipped = ClipPolygonBehind(cell.polygons[i], plane);
+    SolidPolygon clipped = ChargedClip(cell.polygons[i], plane, budget);
     if (clipped.empty()) continue;
     part.sources.push_back(cell.sources[i]);
     part.planes.push_back(cell.planes[i]);
@@ -45,7 +124,7 @@ Cell SplitCell(const Cell& cell, const LevelPlane& source) {
   }
   if (part.planes.empty()) return part;
   SolidPolygon face = BaseSquareOf(plane);
-  for (size_t i = 0; i < cell.planes.size() && !face.empty(); ++i) face = ClipPolygonBehind(face, cell.planes[i]);
+  for (size_t i = 0; i < cell.planes.size() && !face.empty(); ++i) face = ChargedClip(face, cell.planes[i], budget);
   if (!face.empty()) {
     part.sources.push_back(source);
     part.planes.push_back(plane);
@@ -55,45 +134,160 @@ Cell SplitCell(const Cell& cell, const LevelPlane& source) {
   return part;
 }
 
-// A face that has collapsed onto an edge bounds nothing and is not written.
-FillerBrush FillerOf(const Cell& cell) {
-  FillerBrush filler;
-  for (size_t i = 0; i < cell.planes.size(); ++i) {
-    if (PolygonWidth(cell.polygons[i]) >= kNoAreaWidth) filler.planes.push_back(cell.sources[i]);
+// The plane a filler loses next, or planes.size() for none: the narrowest
+// face below kNoAreaWidth, which bounds nothing; else, of the first two
+// near-twins, which a compiler takes for one plane, the one with the smaller
+// face. The other then bounds the filler within a sliver of where both did.
+size_t PlaneToDrop(const std::vector<LevelPlane>& sources, const std::vector<SolidPolygon>& polygons,
+                   TestBudget& budget) {
+  size_t narrowest = sources.size();
+  SolidReal narrowest_width = kNoAreaWidth;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    SolidReal width = PolygonWidth(polygons[i]);
+    if (width < narrowest_width) {
+      narrowest = i;
+      narrowest_width = width;
+    }
   }
-  return filler;
+  if (narrowest != sources.size()) return narrowest;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    budget.Spend(sources.size() - i);
+    for (size_t j = i + 1; j < sources.size(); ++j) {
+      if (AreNearTwins(sources[i], sources[j])) return PolygonArea(polygons[j]) > PolygonArea(polygons[i]) ? i : j;
+    }
+  }
+  return sources.size();
 }
 
-void AddFiller(const Cell& cell, std::vector<FillerBrush>& fillers) {
-  FillerBrush filler = FillerOf(cell);
-  if (filler.planes.size() >= static_cast<size_t>(kFewestSides)) fillers.push_back(std::move(filler));
+void AddFiller(const Cell& cell, TestBudget& budget, std::vector<FillerBrush>& fillers) {
+  Cell filler = cell;
+  while (filler.sources.size() >= static_cast<size_t>(kFewestSides)) {
+    size_t drop = PlaneToDrop(filler.sources, filler.polygons, budget);
+    if (drop == filler.sources.size()) break;
+    filler.sources.erase(filler.sources.begin() + static_cast<std::ptrdiff_t>(drop));
+    filler.planes.erase(filler.planes.begin() + static_cast<std::ptrdiff_t>(drop));
+    filler.polygons = ChargedPolygonsOf(filler.planes, budget);
+  }
+  if (filler.sources.size() >= static_cast<size_t>(kFewestSides)) fillers.push_back({std::move(filler.sources)});
 }
 
-bool BrushCovers(const LevelBrush& brush, const Cell& cell) {
-  if (!(brush.contents & kSolidContents) || brush.side_count <= 0) return false;
-  for (int32_t s = brush.first_side; s < brush.first_side + brush.side_count; ++s) {
-    const LevelPlane& level_plane = PlaneAt(BrushSideAt(s, "PlanSealFillers").plane_index, "PlanSealFillers");
-    if (!IsUnitPlane(level_plane.normal, level_plane.distance)) return false;
-    SolidPlane plane = SolidPlaneOf(level_plane.normal, level_plane.distance);
-    for (const SolidPolygon& polygon : cell.polygons) {
-      for (const SolidPoint& corner : polygon) {
-        if (!(SignedDistance(plane, corner) <= kCoveredReach)) return false;
+// A brush of the level as the search needs it, built when a leaf first
+// lists it.
+struct ListedBrush {
+  bool built = false;
+  bool usable = false;  // solid, with sides, every plane of unit length
+  std::vector<SolidPlane> planes;
+  // The bounds of the brush with every plane moved out by kCoveredReach:
+  // a cell that a brush covers lies within them.
+  Box reach;
+};
+
+class SealSearch {
+ public:
+  SealSearch() : brushes_(static_cast<size_t>(num_brushes)), last_visit_(static_cast<size_t>(num_brushes), 0) {}
+
+  TestBudget budget;
+
+  // The bounds of the solid brushes that the leaves of the world's tree
+  // list, rebuilt from their planes. Each node and leaf is entered once.
+  Box WorldBrushBounds(int32_t root) {
+    Box bounds;
+    std::vector<uint8_t> node_seen(static_cast<size_t>(num_nodes), 0);
+    std::vector<uint8_t> leaf_seen(static_cast<size_t>(num_leafs), 0);
+    std::vector<uint8_t> brush_seen(static_cast<size_t>(num_brushes), 0);
+    std::vector<int32_t> pending = {root};
+    while (!pending.empty()) {
+      int32_t reference = pending.back();
+      pending.pop_back();
+      if (reference >= 0) {
+        if (!IsLoadedIndex(reference, num_nodes, nodes.size()) || node_seen[static_cast<size_t>(reference)]) continue;
+        node_seen[static_cast<size_t>(reference)] = 1;
+        pending.push_back(nodes[static_cast<size_t>(reference)].children[1]);
+        pending.push_back(nodes[static_cast<size_t>(reference)].children[0]);
+        continue;
+      }
+      int64_t leaf_index = -1 - int64_t{reference};
+      if (!IsLoadedIndex(leaf_index, num_leafs, leafs.size()) || leaf_seen[static_cast<size_t>(leaf_index)]) continue;
+      leaf_seen[static_cast<size_t>(leaf_index)] = 1;
+      const LevelLeaf& leaf = leafs[static_cast<size_t>(leaf_index)];
+      for (int32_t k = leaf.first_leaf_brush; k < leaf.first_leaf_brush + leaf.leaf_brush_count; ++k) {
+        budget.Spend(1);
+        if (!IsLoadedIndex(k, num_leaf_brushes, leafbrushes.size())) break;
+        int32_t b = leafbrushes[static_cast<size_t>(k)];
+        if (!IsLoadedIndex(b, num_brushes, brushes.size()) || brush_seen[static_cast<size_t>(b)]) continue;
+        brush_seen[static_cast<size_t>(b)] = 1;
+        const ListedBrush& brush = Brush(b);
+        if (!brush.usable) continue;
+        Box solid;
+        solid.Add(ChargedPolygonsOf(brush.planes, budget));
+        if (IsBounded(solid)) {
+          bounds.Add(solid.mins);
+          bounds.Add(solid.maxs);
+        }
       }
     }
+    return bounds;
   }
-  return true;
-}
 
-bool LeafIsCovered(const LevelLeaf& leaf, const Cell& cell) {
-  for (int32_t k = leaf.first_leaf_brush; k < leaf.first_leaf_brush + leaf.leaf_brush_count; ++k) {
-    if (!IsLoadedIndex(k, num_leaf_brushes, leafbrushes.size())) return false;
-    int32_t b = leafbrushes[static_cast<size_t>(k)];
-    if (IsLoadedIndex(b, num_brushes, brushes.size()) && BrushCovers(brushes[static_cast<size_t>(b)], cell)) {
-      return true;
+  // Whether one solid brush that the leaf lists covers the cell. A brush
+  // listed again is not tried again, and one whose bounds do not hold the
+  // cell's is not tried at all.
+  bool LeafIsCovered(const LevelLeaf& leaf, const Cell& cell) {
+    Box cell_bounds;
+    cell_bounds.Add(cell.polygons);
+    ++visit_;
+    for (int32_t k = leaf.first_leaf_brush; k < leaf.first_leaf_brush + leaf.leaf_brush_count; ++k) {
+      budget.Spend(1);
+      if (!IsLoadedIndex(k, num_leaf_brushes, leafbrushes.size())) return false;
+      int32_t b = leafbrushes[static_cast<size_t>(k)];
+      if (!IsLoadedIndex(b, num_brushes, brushes.size()) || last_visit_[static_cast<size_t>(b)] == visit_) continue;
+      last_visit_[static_cast<size_t>(b)] = visit_;
+      const ListedBrush& brush = Brush(b);
+      // Rounding aside, a cell within kCoveredReach of every plane lies
+      // within the bounds of the brush grown so.
+      if (!brush.usable || !brush.reach.Holds(cell_bounds, 1e-6)) continue;
+      if (Covers(brush, cell)) return true;
     }
+    return false;
   }
-  return false;
-}
+
+ private:
+  const ListedBrush& Brush(int32_t b) {
+    ListedBrush& listed = brushes_[static_cast<size_t>(b)];
+    if (listed.built) return listed;
+    listed.built = true;
+    const LevelBrush& brush = brushes[static_cast<size_t>(b)];
+    if (!(brush.contents & kSolidContents) || brush.side_count <= 0) return listed;
+    std::vector<SolidPlane> grown;
+    for (int32_t s = brush.first_side; s < brush.first_side + brush.side_count; ++s) {
+      const LevelPlane& level_plane = PlaneAt(BrushSideAt(s, "PlanSealFillers").plane_index, "PlanSealFillers");
+      if (!IsUnitPlane(level_plane.normal, level_plane.distance)) return listed;
+      listed.planes.push_back(SolidPlaneOf(level_plane.normal, level_plane.distance));
+      grown.push_back(listed.planes.back());
+      grown.back().distance += kCoveredReach;
+    }
+    listed.usable = true;
+    listed.reach.Add(ChargedPolygonsOf(grown, budget));
+    return listed;
+  }
+
+  bool Covers(const ListedBrush& brush, const Cell& cell) {
+    for (const SolidPlane& plane : brush.planes) {
+      for (const SolidPolygon& polygon : cell.polygons) {
+        budget.Spend(polygon.size());
+        for (const SolidPoint& corner : polygon) {
+          if (!(SignedDistance(plane, corner) <= kCoveredReach)) return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  std::vector<ListedBrush> brushes_;
+  // The leaf visit in which a brush was last tried.
+  std::vector<uint32_t> last_visit_;
+  uint32_t visit_ = 0;
+};
 
 // What a subtree asks of its parent.
 enum class Need {
@@ -107,14 +301,15 @@ LevelPlane Flipped(const LevelPlane& plane) {
   return {{-plane.normal.x, -plane.normal.y, -plane.normal.z}, -plane.distance, plane.type};
 }
 
-Need FillSubtree(int32_t reference, const Cell& cell, int depth, std::vector<FillerBrush>& fillers) {
+Need FillSubtree(int32_t reference, const Cell& cell, int depth, SealSearch& search,
+                 std::vector<FillerBrush>& fillers) {
   if (cell.Empty()) return Need::kNothing;
   if (reference < 0) {
     int64_t leaf_index = -1 - int64_t{reference};
     if (!IsLoadedIndex(leaf_index, num_leafs, leafs.size())) return Need::kDone;
     const LevelLeaf& leaf = leafs[static_cast<size_t>(leaf_index)];
     if (!(leaf.contents & kSolidContents)) return Need::kDone;
-    return LeafIsCovered(leaf, cell) ? Need::kCovered : Need::kWhole;
+    return search.LeafIsCovered(leaf, cell) ? Need::kCovered : Need::kWhole;
   }
   if (depth >= kDeepestCell || !IsLoadedIndex(reference, num_nodes, nodes.size())) return Need::kDone;
   const LevelNode& node = nodes[static_cast<size_t>(reference)];
@@ -122,10 +317,10 @@ Need FillSubtree(int32_t reference, const Cell& cell, int depth, std::vector<Fil
   const LevelPlane& plane = planes[static_cast<size_t>(node.plane_index)];
   if (!IsUnitPlane(plane.normal, plane.distance)) return Need::kDone;
   // Child 0 lies in front of the node's plane, child 1 behind it.
-  Cell front = SplitCell(cell, Flipped(plane));
-  Cell back = SplitCell(cell, plane);
-  Need front_need = FillSubtree(node.children[0], front, depth + 1, fillers);
-  Need back_need = FillSubtree(node.children[1], back, depth + 1, fillers);
+  Cell front = SplitCell(cell, Flipped(plane), search.budget);
+  Cell back = SplitCell(cell, plane, search.budget);
+  Need front_need = FillSubtree(node.children[0], front, depth + 1, search, fillers);
+  Need back_need = FillSubtree(node.children[1], back, depth + 1, search, fillers);
   auto joins = [](Need need) { return need == Need::kWhole || need == Need::kNothing; };
   if (joins(front_need) && joins(back_need)) {
     return front_need == Need::kWhole || back_need == Need::kWhole ? Need::kWhole : Need::kNothing;
@@ -133,24 +328,26 @@ Need FillSubtree(int32_t reference, const Cell& cell, int depth, std::vector<Fil
   if (front_need == Need::kCovered && back_need == Need::kCovered) return Need::kCovered;
   if (front_need == Need::kCovered && back_need == Need::kNothing) return Need::kCovered;
   if (front_need == Need::kNothing && back_need == Need::kCovered) return Need::kCovered;
-  if (front_need == Need::kWhole) AddFiller(front, fillers);
-  if (back_need == Need::kWhole) AddFiller(back, fillers);
+  if (front_need == Need::kWhole) AddFiller(front, search.budget, fillers);
+  if (back_need == Need::kWhole) AddFiller(back, search.budget, fillers);
   return Need::kDone;
 }
-
-bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace
 
 std::vector<FillerBrush> PlanSealFillers() {
   std::vector<FillerBrush> fillers;
   if (num_models <= 0) return fillers;
-  const LevelModel& world = models[0];
-  if (!IsFinite(world.mins) || !IsFinite(world.maxs) || world.mins.x >= world.maxs.x ||
-      world.mins.y >= world.maxs.y || world.mins.z >= world.maxs.z) {
-    return fillers;
+  SealSearch search;
+  Box world = search.WorldBrushBounds(models[0].root_node);
+  if (world.Empty()) return fillers;
+  for (int i = 0; i < 3; ++i) {
+    world.mins.v[i] -= kWorldMargin;
+    world.maxs.v[i] += kWorldMargin;
   }
-  Cell bounds = BoundsCell(world.mins, world.maxs);
-  if (FillSubtree(world.root_node, bounds, 0, fillers) == Need::kWhole) AddFiller(bounds, fillers);
+  Cell bounds = BoundsCell(world, search.budget);
+  if (FillSubtree(models[0].root_node, bounds, 0, search, fillers) == Need::kWhole) {
+    AddFiller(bounds, search.budget, fillers);
+  }
   return fillers;
 }

@@ -18,8 +18,9 @@ class DialectWriter;
 struct MapDialect {
   const char* name;  // as --format takes it
   // Written for compilers to read back: brush sides that would make a
-  // compiler's clipping throw away pieces of a brush are left out, and the
-  // seal fillers can be added. Otherwise every stored side is written.
+  // compiler's clipping throw away pieces of a brush are left out, skip and
+  // hint sides come after a brush's others, and the seal fillers can be
+  // added. Otherwise every stored side is written, in stored order.
   bool for_compilers;
   // Every stored texture projection comes through as it is. A dialect for
   // compilers without it writes some as their closest fit, counts them and

@@ -1,6 +1,7 @@
 // One line of map text, built in a fixed buffer and written with one call, so
 // that the millions of numbers in a large map skip printf's slow path. Every
-// piece reads exactly as the printf conversion named beside it.
+// piece reads exactly as the printf conversion named beside it. A dialect
+// builds the line; the map writer puts it in the map.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,6 @@
 #include <cstring>
 
 #include "common/number_text.h"
-#include "korvex/writing/map_text.h"
 
 class MapLine {
  public:
@@ -40,14 +40,9 @@ class MapLine {
     RequireRoom(kIntegerTextMax);
     length_ = static_cast<size_t>(FormatInteger(text_ + length_, value) - text_);
   }
+  // The line so far, which its writer puts in the map.
   const char* data() const { return text_; }
   size_t size() const { return length_; }
-
-  // Puts the line so far in the map (see map_text.h) and empties it.
-  void WriteToMap() {
-    WriteMapText(text_, length_);
-    length_ = 0;
-  }
 
  private:
   // Room for the longest side line: a 32-byte name, eleven shortest numbers

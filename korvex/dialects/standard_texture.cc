@@ -7,7 +7,6 @@
 #include "geometry/precision.h"
 #include "geometry/vector_ops.h"
 #include "korvex/dialects/map_line.h"
-#include "korvex/writing/map_text.h"
 #include "korvex/dialects/texture_axes.h"
 #include "korvex/dialects/texture_line_parts.h"
 #include "level/level_access.h"

@@ -4,12 +4,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <new>
 #include <string>
 #include <thread>
 
 #include "common/fatal_error.h"
-#include "korvex/writing/map_file.h"
+#include "common/output/output_sink.h"
 #include "korvex/writing/map_text.h"
 #include "testing/captured_output.h"
 #include "testing/expected_output.h"
@@ -23,6 +24,15 @@ std::string BlockText(int64_t position) {
 }
 
 int32_t CountOf(int64_t position) { return static_cast<int32_t>(position % 7); }
+
+// The map text that body writes on this thread, as the writer sends it.
+std::string MapTextOf(const std::function<void()>& body) {
+  return TextWrittenTo([&](std::FILE* stream) {
+    OutputSink map(stream);
+    SendMapTextTo send(map);
+    body();
+  });
+}
 
 int32_t WriteTestBlock(int64_t position) {
   std::string text = BlockText(position);
@@ -47,7 +57,7 @@ TakenBlocks Expected(int64_t blocks) {
 
 TakenBlocks RunPipeline(int64_t blocks, int32_t helpers, const BrushBlockPipeline::FormatBlock& format) {
   TakenBlocks taken;
-  taken.text = TextWrittenTo(map_file, [&] {
+  taken.text = MapTextOf([&] {
     BrushBlockPipeline pipeline(blocks, format, helpers);
     for (int64_t p = 0; p < blocks; ++p) taken.count_sum += pipeline.WriteBlock(p);
   });
@@ -78,7 +88,7 @@ TEST(BrushBlockPipeline, AFatalErrorStopsTheRunAtItsOwnBlock) {
   for (int32_t helpers : {0, 2, 5}) {
     SCOPED_TRACE(std::to_string(helpers) + " helpers");
     std::string printed;
-    std::string map_text = TextWrittenTo(map_file, [&] {
+    std::string map_text = MapTextOf([&] {
       printed = StdoutOfStop([&] {
         BrushBlockPipeline pipeline(kBlocks, format, helpers);
         for (int64_t p = 0; p < kBlocks; ++p) {
@@ -157,7 +167,7 @@ TEST(BrushBlockPipeline, HelpersComputeWithTheSettingsTheyAreGiven) {
     WriteMapText(line.data(), line.size());
     return 0;
   };
-  std::string text = TextWrittenTo(map_file, [&] {
+  std::string text = MapTextOf([&] {
     BrushBlockPipeline pipeline(2000, format, 3, given);
     for (int64_t p = 0; p < 2000; ++p) pipeline.WriteBlock(p);
   });

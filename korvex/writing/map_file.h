@@ -1,20 +1,15 @@
-// The map source stream that the decompiler writes: opened by the driver once
-// the level has passed its checks, written by the map writer, then closed.
+// The map source output: the run plans it when it starts and opens it here
+// once the level has passed its checks, with a buffer that sends a large map
+// out in few, large writes. One map is open at a time.
 #pragma once
 
-#include <cstdio>
+class OutputFile;
+class OutputSink;
 
-extern std::FILE* map_file;
+// The mode a map output is planned in: text, so that on Windows its lines
+// end in CR LF.
+inline constexpr char kMapFileMode[] = "wt";
 
-// Starts the map file at path as a text stream. The map is written beside the
-// target and takes its place only when complete; a failure to start ends the
-// run with "Error opening ...".
-void OpenMapFile(const char* path);
-
-// Finishes map_file and puts it in place; a write that failed on the way ends
-// the run with "File write failure" instead of a finished run.
-void CloseMapFile();
-
-// Forgets the stream of a run that stopped while it was open: the stop
-// closed it and removed its file.
-void ForgetMapFile();
+// Opens output and gives the sink the map writer writes through; a failure
+// to open ends the run with "Error opening ...".
+OutputSink& OpenMapFile(OutputFile& output);

@@ -46,8 +46,8 @@ constexpr GeneratedSurface kCaulkSurface = {kCaulkTexture, kSolidContents, kCaul
 // Writes one block of the plan through WriteMapText in dialect and returns
 // the sides whose projection the dialect could only approximate. Here the
 // sides of a block are chosen: every side of the brush that sides writes, in
-// order. Runs on any thread, under the contract written on DialectWriter;
-// sides is only read.
+// the order it gives. Runs on any thread, under the contract written on
+// DialectWriter; sides is only read.
 int32_t WriteBrushBlock(DialectWriter& dialect, const BrushSideSelection& sides, const MapBlock& block) {
   int32_t sides_not_held = 0;
   WriteMapLiteral("{\n");
@@ -55,26 +55,25 @@ int32_t WriteBrushBlock(DialectWriter& dialect, const BrushSideSelection& sides,
     for (const LevelPlane& plane : origin_brush_planes) {
       MapLine line;
       dialect.AppendOriginSide(line, plane, block.origin);
-      line.WriteToMap();
+      WriteMapText(line.data(), line.size());
     }
   } else if (block.kind == MapBlock::Kind::kSealFiller) {
     for (const LevelPlane& plane : block.filler->planes) {
       MapLine line;
       dialect.AppendGeneratedSide(line, plane, kCaulkSurface);
-      line.WriteToMap();
+      WriteMapText(line.data(), line.size());
     }
   } else {
     const LevelBrush& brush = BrushAt(block.brush, kCaller);
     int64_t end = int64_t{brush.first_side} + brush.side_count;
-    for (int64_t s = brush.first_side; s < end; ++s) {
-      if (!sides.IsWritten(s)) continue;
+    for (int64_t s : sides.WrittenInOrder(brush.first_side, end)) {
       const LevelBrushSide& side = BrushSideAt(s, kCaller);
       SideToWrite to_write{side.plane_index, &PlaneAt(side.plane_index, kCaller), side.texinfo, block.contents,
                            &block.origin};
       // One line per side, written with one call.
       MapLine line;
       if (!dialect.AppendSide(line, to_write)) ++sides_not_held;
-      line.WriteToMap();
+      WriteMapText(line.data(), line.size());
     }
   }
   WriteMapLiteral("}\n");
@@ -166,7 +165,8 @@ void WriteEntity(int32_t e, const PlannedEntity& planned, const MapPlan& plan, c
 
 }  // namespace
 
-void WriteMap(const MapContent& content, DialectWriter& dialect) {
+void WriteMap(const MapContent& content, DialectWriter& dialect, OutputSink& map) {
+  SendMapTextTo send(map);
   PrintProgress("--- WriteMap ---\n");
   const MapPlan& plan = content.plan;
   bool with_helpers = BrushBlockPipeline::WorthIt(static_cast<int64_t>(plan.blocks.size()), plan.side_count);

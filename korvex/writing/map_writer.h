@@ -8,6 +8,8 @@
 #include "korvex/dialects/dialect_writer.h"
 #include "korvex/writing/map_plan.h"
 
+class OutputSink;
+
 // An area-portal brush (PORTAL_CONTENTS_BIT) is written only inside a
 // func_areaportal block, without the bit.
 
@@ -18,9 +20,8 @@ struct MapContent {
   const BrushSideSelection& sides;  // the brush sides written
 };
 
-// Writes every entity of the plan to the map text (map_text.h) in dialect,
-// and the progress and warnings to the message stream. A reference that
-// leads outside the level's tables ends the run naming the function that
-// followed it; CheckLevelReferences stops such a level before the map file
-// is made.
-void WriteMap(const MapContent& content, DialectWriter& dialect);
+// Writes every entity of the plan through map in dialect, and the progress
+// and warnings to the message stream. A reference that leads outside the
+// level's tables ends the run naming the function that followed it;
+// CheckLevelReferences stops such a level before the map file is made.
+void WriteMap(const MapContent& content, DialectWriter& dialect, OutputSink& map);

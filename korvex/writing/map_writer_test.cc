@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "common/process_state.h"
+#include "common/output/output_sink.h"
 #include "entities/entity_table.h"
 #include "korvex/analysis/brush_model.h"
 #include "korvex/analysis/level_check.h"
-#include "korvex/writing/map_file.h"
 #include "testing/captured_output.h"
 #include "testing/expected_output.h"
 #include "testing/file_bytes.h"
@@ -36,13 +36,21 @@ BrushOwnership WriterInputs(const TestLevel& level) {
 
 const std::vector<FillerBrush> kNoFillers;
 
-// What WriteMap writes to the map and prints, in dialect, from the plan made
-// for ownership with every brush side.
+// What WriteMap writes to the map, every brush side written, from the plan
+// made for ownership.
+std::string MapTextOf(const BrushOwnership& ownership, DialectWriter& dialect) {
+  MapPlan plan = PlanMap(ownership, kNoFillers);
+  return TextWrittenTo([&](std::FILE* stream) {
+    OutputSink map(stream);
+    WriteMap({plan, BrushSideSelection{}}, dialect, map);
+  });
+}
+
+// What WriteMap writes to the map and prints, in dialect.
 std::string MapOf(const BrushOwnership& ownership, const MapDialect& dialect, std::string* printed = nullptr) {
   std::unique_ptr<DialectWriter> writer = MakeDialectWriter(dialect);
-  MapPlan plan = PlanMap(ownership, kNoFillers);
   std::string map;
-  std::string output = StdoutOf([&] { map = TextWrittenTo(map_file, [&] { WriteMap({plan, BrushSideSelection{}}, *writer); }); });
+  std::string output = StdoutOf([&] { map = MapTextOf(ownership, *writer); });
   if (printed != nullptr) *printed = output;
   return map;
 }
@@ -95,9 +103,8 @@ TEST(WriteMap, ABadReferenceStopsTheWriterEvenWithoutTheUpFrontCheck) {
     const MapDialect* dialect = MapDialectNamed(test.dialect);
     ASSERT_NE(dialect, nullptr) << test.dialect;
     std::unique_ptr<DialectWriter> writer = MakeDialectWriter(*dialect);
-    MapPlan plan = PlanMap(ownership, kNoFillers);
     std::string printed =
-        StdoutOfStop([&] { TextWrittenTo(map_file, [&] { WriteMap({plan, BrushSideSelection{}}, *writer); }); });
+        StdoutOfStop([&] { MapTextOf(ownership, *writer); });
     EXPECT_TRUE(EndsWith(printed, std::string(kErrorFrame) + test.message + "\n")) << printed;
   }
   ResetProcessState();

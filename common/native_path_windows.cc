@@ -1,18 +1,13 @@
+// File names on Windows: every name goes to the wide calls as UTF-16.
 #include "common/native_path.h"
 
-#include <sys/stat.h>
+#include <io.h>
 
 #include <cstdio>
 #include <cstring>
 
-#ifdef _WIN32
-#include <io.h>
+#include "common/utf16_names.h"
 #include "common/windows_api.h"
-#else
-#include <unistd.h>
-#endif
-
-#ifdef _WIN32
 
 std::wstring WideFromUtf8(const std::string& text) {
   if (text.empty()) return std::wstring();
@@ -95,28 +90,3 @@ std::filesystem::path PathFromUtf8(const std::string& name) {
 
 std::string Utf8FromPath(const std::filesystem::path& path) { return Utf8FromWide(path.wstring()); }
 
-#else
-
-std::FILE* OpenNativeFile(const char* path, const char* mode) { return std::fopen(path, mode); }
-
-int RemoveNativeFile(const char* path) { return std::remove(path); }
-
-bool AreSameFile(const char* first, const char* second) {
-  struct stat a;
-  struct stat b;
-  return stat(first, &a) == 0 && stat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Only a regular file can be the input; a terminal or a pipe never matches.
-bool IsStandardOutputFile(const char* path) {
-  struct stat a;
-  struct stat b;
-  return fstat(fileno(stdout), &a) == 0 && S_ISREG(a.st_mode) && stat(path, &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
-}
-
-std::filesystem::path PathFromUtf8(const std::string& name) { return std::filesystem::path(name); }
-
-std::string Utf8FromPath(const std::filesystem::path& path) { return path.string(); }
-
-#endif

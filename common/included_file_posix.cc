@@ -1,47 +1,14 @@
-#include "entities/included_file.h"
+// Opening an included file on POSIX hosts: one step of the name at a time,
+// each below the one before, so that no link on the way is followed.
+#include "common/included_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
-#include "common/native_path.h"
-
-namespace {
-
-IncludedFile Refused() {
-  IncludedFile file;
-  file.refused = true;
-  return file;
-}
-
-IncludedFile Failed(int error) {
-  IncludedFile file;
-  file.error = error;
-  return file;
-}
-
-}  // namespace
-
-#ifdef _WIN32
-// Windows levels rarely carry links; a device name such as CON would wait for
-// the console, so the type is checked before the open.
-IncludedFile OpenIncludedFile(const char* name) {
-  struct _stat64 status;
-  if (_wstat64(WideFromUtf8(name).c_str(), &status) != 0) return Failed(errno);
-  if ((status.st_mode & _S_IFMT) != _S_IFREG) return Refused();
-  IncludedFile file;
-  file.stream = OpenNativeFile(name, "rb");
-  if (file.stream == nullptr) return Failed(errno);
-  file.size = status.st_size;
-  return file;
-}
-#else
 namespace {
 
 // Tells a link that O_NOFOLLOW stopped at from a step that is plainly missing.
@@ -66,7 +33,7 @@ int OpenStep(int directory, const std::string& component, bool last, int* error,
 }  // namespace
 
 IncludedFile OpenIncludedFile(const char* name) {
-  if (name[0] == '\0') return Failed(ENOENT);
+  if (name[0] == '\0') return IncludedFile::Failed(ENOENT);
   int directory = AT_FDCWD;
   std::string path(name);
   size_t start = 0;
@@ -80,14 +47,14 @@ IncludedFile OpenIncludedFile(const char* name) {
     int error = 0;
     int descriptor = OpenStep(directory, component.empty() ? "." : component, last, &error, &refused);
     if (directory != AT_FDCWD) close(directory);
-    if (descriptor < 0) return refused ? Refused() : Failed(error);
+    if (descriptor < 0) return refused ? IncludedFile::Refused() : IncludedFile::Failed(error);
     directory = descriptor;
     if (last) break;
   }
   struct stat status;
   if (fstat(directory, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(directory);
-    return Refused();
+    return IncludedFile::Refused();
   }
   fcntl(directory, F_SETFL, fcntl(directory, F_GETFL) & ~O_NONBLOCK);
   IncludedFile file;
@@ -95,9 +62,8 @@ IncludedFile OpenIncludedFile(const char* name) {
   if (file.stream == nullptr) {
     int error = errno;
     close(directory);
-    return Failed(error);
+    return IncludedFile::Failed(error);
   }
   file.size = status.st_size;
   return file;
 }
-#endif
