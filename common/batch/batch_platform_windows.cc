@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-#include "common/native_path.h"
+#include "common/utf16_names.h"
 
 namespace batch_platform {
 
