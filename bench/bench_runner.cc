@@ -86,6 +86,9 @@ int main(int argc, char** argv) {
       if (program == "korvex" && variant != program) {
         command.insert(command.begin() + 1, "--format=" + variant.substr(program.size() + 1));
       }
+      // The floor of the row before wrote the level's own bytes there, and
+      // korvex refuses to replace a level with a map.
+      std::filesystem::remove(output);
       TimedRun measured = Median(command, runs);
       long output_bytes = static_cast<long>(std::filesystem::file_size(output));
       std::vector<std::string> floor_command = {bin + "/io_floor", input, output, std::to_string(output_bytes)};

@@ -48,7 +48,12 @@ awk -v measured="$(date -u +%Y-%m-%d), $machine" '
 # least 51 runs), then every real level in one timed loop, against the floor.
 # KORVEX_REAL_LEVELS_DIR names another folder of real levels, for a checkout
 # elsewhere: the same name as the CMake option the tests read it from.
+# Without it, the folder is looked for where the tests look: beside the
+# checkout, or one folder further up for a worktree.
 real_levels=${KORVEX_REAL_LEVELS_DIR:-../shared/levels}
+if [ -z "${KORVEX_REAL_LEVELS_DIR:-}" ] && [ ! -d "$real_levels" ] && [ -d ../../shared/levels ]; then
+  real_levels=../../shared/levels
+fi
 if [ -f "$real_levels/level01.bsp" ]; then
   echo
   "$bin/bench/startup_runner" "$work/bin" "$work/startup" "$runs" startup "$real_levels/level01.bsp"

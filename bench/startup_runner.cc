@@ -38,7 +38,9 @@ std::vector<Job> JobsFor(const std::string& bin, const std::filesystem::path& wo
     Job job;
     job.program_command = {bin + "/" + program, level, output};
     RunTimed(job.program_command);
-    job.floor_command = {bin + "/io_floor", level, output,
+    // The floor writes a file of its own: its bytes are the level's, and
+    // korvex refuses to replace a level with a map.
+    job.floor_command = {bin + "/io_floor", level, output + ".floor",
                          std::to_string(std::filesystem::file_size(output))};
     job.synced_floor_command = job.floor_command;
     job.synced_floor_command.push_back("sync");
