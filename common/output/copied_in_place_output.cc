@@ -7,8 +7,9 @@
 #include <memory>
 
 #include "common/fatal_error.h"
+#include "common/message_stream.h"
 #include "common/output/atomic_output_platform.h"
-#include "common/output/interrupt_cleanup.h"
+#include "common/output/interrupts/interrupt_cleanup.h"
 #include "common/output/output_route.h"
 #include "common/output/temporary_file.h"
 
@@ -57,12 +58,15 @@ class CopiedInPlaceOutput final : public OutputRoute {
 // taken, before a byte of the target changes. The copy then runs with the
 // signals held, so it is not cut short; should it fail all the same, or the
 // process be killed, the complete copy is kept and the message names it.
+// What could not be tidied after a copy that succeeded is a warning.
 void CopiedInPlaceOutput::Finish() {
   bool written = std::fflush(stream_) == 0 && !std::ferror(stream_) && platform::SyncToDisk(fileno(stream_)) == 0;
   if (!written) FatalError("File write failure");
   long long length = platform::DescriptorLength(fileno(stream_));
   if (length < 0 || platform::ReserveLength(target_descriptor_, length) != 0) FatalError("File write failure");
   InterruptsHeld held;
+  int mode_left = 0;
+  int set_id_kept = platform::ClearSetIdBits(target_descriptor_, &mode_left);
   int reason = platform::CopyOver(fileno(stream_), target_descriptor_, length, in_place_copy_observer, temporary_.path());
   int target = target_descriptor_;
   target_descriptor_ = -1;
@@ -75,7 +79,18 @@ void CopiedInPlaceOutput::Finish() {
   std::FILE* stream = stream_;
   stream_ = nullptr;
   std::fclose(stream);
-  temporary_.Remove();
+  std::string temporary = temporary_.path();
+  if (int left = temporary_.Remove(); left != 0) {
+    std::fprintf(MessageStream(),
+                 "Warning: %s is written, but its temporary copy %s could not be removed: %s; it may be deleted\n",
+                 name_.c_str(), temporary.c_str(), std::strerror(left));
+  }
+  if (set_id_kept != 0) {
+    std::fprintf(MessageStream(),
+                 "Warning: %s is written, but its set-user-ID and set-group-ID bits could not be cleared: %s; "
+                 "it is left %04o\n",
+                 name_.c_str(), std::strerror(set_id_kept), static_cast<unsigned>(mode_left));
+  }
 }
 
 }  // namespace
