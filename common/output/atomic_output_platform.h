@@ -69,9 +69,6 @@ int OpenTargetForCopy(const std::string& final_path);
 // of room, holes in its old content included; on failure the target keeps
 // its length and content. 0 or errno.
 int ReserveLength(int target, long long length);
-// Clears the set-user-ID and set-group-ID bits of the target, which new
-// content never keeps: 0, or errno with the mode that is left in *mode.
-int ClearSetIdBits(int target, int* mode);
 // Writes the length bytes of from over the target from its start, ends the
 // target there and syncs it. observer, when set, hears of the first block.
 // 0 or errno.

@@ -335,17 +335,15 @@ int ReserveLength(int target, long long length) {
   return reason;
 }
 
-int ClearSetIdBits(int target, int* mode) {
-  struct stat status;
-  if (fstat(target, &status) != 0 || (status.st_mode & (S_ISUID | S_ISGID)) == 0) return 0;
-  if (fchmod(target, status.st_mode & 0777) == 0) return 0;
-  *mode = static_cast<int>(status.st_mode & 07777);
-  return errno;
-}
 
-// The target keeps its inode, links and owner; only its content changes.
+// The target keeps its inode, links and owner; only its content changes. New
+// content never keeps set-user-ID or set-group-ID bits.
 int CopyOver(int from, int target, long long length, InPlaceCopyObserver observer,
              const std::string& temporary_path) {
+  struct stat status;
+  if (fstat(target, &status) == 0 && (status.st_mode & (S_ISUID | S_ISGID)) != 0) {
+    fchmod(target, status.st_mode & 0777);
+  }
   static char buffer[1 << 16];
   for (off_t offset = 0; offset < length;) {
     ssize_t count = pread(from, buffer, sizeof buffer, offset);

@@ -216,7 +216,9 @@ int OpenTargetForCopy(const std::string& final_path) {
 
 long long DescriptorLength(int descriptor) { return _filelengthi64(descriptor); }
 
-// Growing the file allocates its room at once; a failure puts the old length back.
+// Growing the file allocates its room at once; a failure puts the old length
+// back. Only the growth is taken: a file that another program marked sparse
+// keeps its holes until the copy fills them.
 int ReserveLength(int target, long long length) {
   long long old_length = _filelengthi64(target);
   if (old_length < 0) return errno;
@@ -225,8 +227,6 @@ int ReserveLength(int target, long long length) {
   if (reason != 0) _chsize_s(target, old_length);
   return reason;
 }
-
-int ClearSetIdBits(int, int*) { return 0; }
 
 // The temporary file was written in the stream's mode; its bytes, line ends
 // included, are copied as they are.

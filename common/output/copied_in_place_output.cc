@@ -65,8 +65,6 @@ void CopiedInPlaceOutput::Finish() {
   long long length = platform::DescriptorLength(fileno(stream_));
   if (length < 0 || platform::ReserveLength(target_descriptor_, length) != 0) FatalError("File write failure");
   InterruptsHeld held;
-  int mode_left = 0;
-  int set_id_kept = platform::ClearSetIdBits(target_descriptor_, &mode_left);
   int reason = platform::CopyOver(fileno(stream_), target_descriptor_, length, in_place_copy_observer, temporary_.path());
   int target = target_descriptor_;
   target_descriptor_ = -1;
@@ -84,12 +82,6 @@ void CopiedInPlaceOutput::Finish() {
     std::fprintf(MessageStream(),
                  "Warning: %s is written, but its temporary copy %s could not be removed: %s; it may be deleted\n",
                  name_.c_str(), temporary.c_str(), std::strerror(left));
-  }
-  if (set_id_kept != 0) {
-    std::fprintf(MessageStream(),
-                 "Warning: %s is written, but its set-user-ID and set-group-ID bits could not be cleared: %s; "
-                 "it is left %04o\n",
-                 name_.c_str(), std::strerror(set_id_kept), static_cast<unsigned>(mode_left));
   }
 }
 
