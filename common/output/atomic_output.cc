@@ -71,7 +71,11 @@ OutputFile::OutputFile(const char* path, const char* mode)
   RefuseStandardErrorTarget(target_);
   RefuseUnreplaceable(target_, plan_);
   Register(this);
-  if (plan_.facts.fifo) fifo_ = output_platform::OpenFifoForWriting(plan_.final_path);
+  if (plan_.facts.fifo) {
+    fifo_ = output_platform::OpenFifoForWriting(plan_.final_path);
+    // errno 0: no FIFO there any more, which the open plans for again.
+    if (fifo_ < 0 && errno != 0) FailToOpen(target_, errno);
+  }
 }
 
 OutputFile::~OutputFile() {

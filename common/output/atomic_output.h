@@ -25,7 +25,8 @@ class OutputFile {
   // to be refused (another user's file in a sticky folder, an append-only or
   // immutable file): "Error opening %s: cannot replace it: %s", with path as
   // given. Anything else that keeps the target from opening is reported by
-  // Open. A FIFO is opened here, which waits for a reader.
+  // Open. A FIFO is opened here, which waits for a reader; one that cannot be
+  // opened ends the run here with "Error opening %s: %s".
   OutputFile(const char* path, const char* mode);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
