@@ -26,6 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The sanitizers' leak check cannot run in a traced process.
+constexpr char kNoLeakCheckUnderATracer[] = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ";
+
 bool FaultsCanBeInjected() {
   static const bool can = std::system("strace -f -o /dev/null -e inject=fchmod:error=EPERM true 2> /dev/null") == 0;
   return can;
@@ -35,7 +38,8 @@ bool FaultsCanBeInjected() {
 ProgramRun RunWithFault(const std::string& program, const ScratchDir& scratch, const std::string& fault) {
   RunOptions options;
   options.working_directory = scratch.path();
-  options.shell_prefix = "umask 022 && strace -f -o /dev/null -e inject=" + fault + " ";
+  options.shell_prefix = "umask 022 && " + std::string(kNoLeakCheckUnderATracer) + "strace -f -o /dev/null -e inject=" +
+                         fault + " ";
   return RunProgram(program, {"in.bsp", "out"}, options);
 }
 

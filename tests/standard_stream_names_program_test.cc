@@ -141,7 +141,9 @@ TEST(StandardStreamNames, WithoutAWayToCompareOpenFilesOneFileCountsAsOne) {
   WriteFileBytes(scratch.Path("in.bsp"), pellix.level);
   ASSERT_EQ(RunScriptIn(scratch.path(), CommandOf(pellix, false, "-") + " > got 2> err; echo $? > status"), 0);
   Outcome dash = OutcomeIn(scratch);
-  ASSERT_EQ(RunScriptIn(scratch.path(), "strace -f -o /dev/null -e inject=kcmp:error=ENOSYS " +
+  // The sanitizers' leak check cannot run in a traced process.
+  ASSERT_EQ(RunScriptIn(scratch.path(), "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+                                        "strace -f -o /dev/null -e inject=kcmp:error=ENOSYS " +
                                             CommandOf(pellix, false, "/proc/self/fd/7") +
                                             " > got 7>&1 2> err; echo $? > status"),
             0);
