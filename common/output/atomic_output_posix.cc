@@ -335,7 +335,6 @@ int ReserveLength(int target, long long length) {
   return reason;
 }
 
-
 // The target keeps its inode, links and owner; only its content changes. New
 // content never keeps set-user-ID or set-group-ID bits.
 int CopyOver(int from, int target, long long length, InPlaceCopyObserver observer,
