@@ -128,6 +128,45 @@ TEST(StandardStreamNames, ANameForStandardOutputIsStandardOutput) {
   }
 }
 
+// A descriptor other than standard output that cannot seek back to its
+// file's first byte, in append mode or part way into the file, gets the
+// output gathered and written in order where it stands, or nothing at all.
+TEST(StandardStreamNames, ADescriptorThatCannotSeekBackGetsTheOutputInOrder) {
+  const struct {
+    const char* what;
+    const Tool tool;
+    std::string earlier;     // what f holds before the run
+    const char* redirection;  // how descriptor 7 is opened on f
+  } cases[] = {
+      {"pellix, appended to an empty file", Tools()[2], "", "7>> f"},
+      {"pellix, appended to a log", Tools()[2], "earlier\n", "7>> f"},
+      {"pellix, 100 bytes into a file", Tools()[2], std::string(100, 'x'), "7<> f"},
+      {"korvex, appended to a log", Tools()[0], "earlier\n", "7>> f"},
+      {"korvex stopping, appended to a log", Tools()[1], "earlier\n", "7>> f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    WriteFileBytes(scratch.Path("in.bsp"), c.tool.level);
+    ASSERT_EQ(RunScriptIn(scratch.path(), CommandOf(c.tool, true, "-") + " > got 2> err; echo $? > status"), 0);
+    Outcome dash = OutcomeIn(scratch);
+    WriteFileText(scratch.Path("f"), c.earlier);
+    // dd moves descriptor 7, where it is open for reading, past what f held.
+    ASSERT_EQ(RunScriptIn(scratch.path(), "{ dd bs=" + std::to_string(c.earlier.size() + 1) +
+                                              " count=1 of=/dev/null <&7 2> /dev/null; " +
+                                              CommandOf(c.tool, true, "/proc/self/fd/7") + " > got 2> err; echo $? > "
+                                              "status; } " + c.redirection),
+              0);
+    Outcome got = OutcomeIn(scratch);
+    EXPECT_EQ(got.status, dash.status);
+    EXPECT_EQ(std::string(got.output.begin(), got.output.end()), dash.messages);  // on standard output here
+    EXPECT_EQ(got.messages, "");
+    std::vector<uint8_t> expected(c.earlier.begin(), c.earlier.end());
+    expected.insert(expected.end(), dash.output.begin(), dash.output.end());
+    EXPECT_EQ(ReadFileBytes(scratch.Path("f")), expected);
+  }
+}
+
 // Where the system cannot tell two descriptors of one file apart (kcmp
 // refused, here by an injected fault), they count as one: the output still
 // goes to standard output alone.
