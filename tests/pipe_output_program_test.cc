@@ -135,7 +135,7 @@ TEST(PipeOutput, AnInterruptWaitsForTheCopyOutOfAGatheredOutput) {
     // The shell's own note of the signal goes aside.
     std::string script =
         "exec 2> shell-messages; export HELD_COPY_MARKER=marker HELD_COPY_RELEASE=release; " +
-        std::string(c.into_pipe ? "mkfifo pipe && { cat pipe > got & } && " : "") +
+        std::string(c.into_pipe ? "mkfifo pipe; { cat pipe > got & }; " : "") +
         "{ i=0; while [ ! -e marker ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done; " + kill +
         (c.twice ? kill : "touch release; ") + "} & " + "sh -c 'echo $$ > pid; exec \"$@\"' sh " + pellix +
         " -q in.bsp " + (c.into_pipe ? "pipe" : "- > got") + "; echo $? > status; wait";
