@@ -9,13 +9,14 @@
 #include "common/fatal_error.h"
 #include "common/file_access.h"
 #include "common/file_access_platform.h"
+#include "common/nonblocking_open_posix.h"
 
 // Opened without waiting, so that a pipe with no writer is refused as no
-// regular file instead of holding the run in the open for ever.
+// regular file instead of holding the run in the open for ever; a file under
+// a lease is read once its holder lets go.
 std::FILE* OpenForReading(const char* path) {
-  int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int descriptor = OpenWithoutWaitingOnAPipe(AT_FDCWD, path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) FatalError("Error opening %s: %s", path, std::strerror(errno));
-  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   std::FILE* stream = fdopen(descriptor, "rb");
   if (stream == nullptr) {
     int reason = errno;

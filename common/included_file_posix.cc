@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <string>
 
+#include "common/nonblocking_open_posix.h"
+
 namespace {
 
 // Tells a link that O_NOFOLLOW stopped at from a step that is plainly missing.
@@ -18,12 +20,13 @@ bool IsLink(int directory, const std::string& component) {
   return S_ISLNK(status.st_mode);
 }
 
-// Opens one step below directory without following a link. O_NONBLOCK keeps
-// the open of a pipe from waiting for a writer; it does nothing to a regular
-// file.
+// Opens one step below directory without following a link. The file itself
+// is opened without waiting on a pipe for a writer, though a regular file
+// under a lease is waited for.
 int OpenStep(int directory, const std::string& component, bool last, int* error, bool* refused) {
-  int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | (last ? O_NONBLOCK : O_DIRECTORY);
-  int descriptor = openat(directory, component.c_str(), flags);
+  int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
+  int descriptor = last ? OpenWithoutWaitingOnAPipe(directory, component.c_str(), flags)
+                        : openat(directory, component.c_str(), flags | O_DIRECTORY);
   if (descriptor >= 0) return descriptor;
   *error = errno;
   *refused = *error == ELOOP || IsLink(directory, component);
@@ -56,7 +59,6 @@ IncludedFile OpenIncludedFile(const char* name) {
     close(directory);
     return IncludedFile::Refused();
   }
-  fcntl(directory, F_SETFL, fcntl(directory, F_GETFL) & ~O_NONBLOCK);
   IncludedFile file;
   file.stream = fdopen(directory, "rb");
   if (file.stream == nullptr) {

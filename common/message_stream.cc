@@ -2,8 +2,6 @@
 
 #include <cstdarg>
 
-#include "common/standard_output.h"
-
 namespace {
 // The streams themselves are looked up on each call: stdout is not a
 // constant, and tests point it elsewhere for a while.
@@ -16,9 +14,9 @@ MessageSettings settings;
 
 std::FILE* MessageStream() { return settings.to_standard_error ? stderr : stdout; }
 
-RunMessageSettings::RunMessageSettings(const std::string& output, bool quiet)
+RunMessageSettings::RunMessageSettings(bool output_to_standard_output, bool quiet)
     : earlier_to_standard_error_(settings.to_standard_error), earlier_quiet_(settings.quiet) {
-  settings.to_standard_error = IsStandardOutputName(output.c_str());
+  settings.to_standard_error = output_to_standard_output;
   settings.quiet = quiet;
 }
 

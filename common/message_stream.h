@@ -6,19 +6,18 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <string>
 
 // Warnings, errors, and progress that is shown.
 std::FILE* MessageStream();
 
 // The message settings of one run, made from its options: progress dropped
-// when it is quiet, every message on standard error when its output is
-// standard output ("-"). They hold while this lives; when it ends, returned
-// or stopped, the settings found before come back, so the next run in the
-// process starts as a run in a process of its own does.
+// when it is quiet, every message on standard error when its output goes to
+// standard output ("-", or a name for it). They hold while this lives; when
+// it ends, returned or stopped, the settings found before come back, so the
+// next run in the process starts as a run in a process of its own does.
 class RunMessageSettings {
  public:
-  RunMessageSettings(const std::string& output, bool quiet);
+  RunMessageSettings(bool output_to_standard_output, bool quiet);
   ~RunMessageSettings();
   RunMessageSettings(const RunMessageSettings&) = delete;
   RunMessageSettings& operator=(const RunMessageSettings&) = delete;

@@ -20,17 +20,17 @@ std::string WhereProgressGoes() {
 TEST(RunMessageSettings, HoldForTheRunAndGiveBackTheEarlierOnes) {
   ASSERT_EQ(WhereProgressGoes(), "out");
   {
-    RunMessageSettings to_standard_output("-", false);
+    RunMessageSettings to_standard_output(true, false);
     EXPECT_EQ(WhereProgressGoes(), "err");
     EXPECT_EQ(MessageStream(), stderr);
     {
-      RunMessageSettings quiet_to_a_file("out.map", true);
+      RunMessageSettings quiet_to_a_file(false, true);
       EXPECT_EQ(WhereProgressGoes(), "");
       EXPECT_EQ(MessageStream(), stdout);
     }
     EXPECT_EQ(WhereProgressGoes(), "err");
     try {
-      RunMessageSettings stopped("level.map", false);
+      RunMessageSettings stopped(false, false);
       EXPECT_EQ(WhereProgressGoes(), "out");
       throw 1;
     } catch (int) {

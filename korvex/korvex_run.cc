@@ -9,6 +9,7 @@
 
 #include "common/batch/batch_figures.h"
 #include "common/output/atomic_output.h"
+#include "common/output/descriptor_targets.h"
 #include "common/fatal_error.h"
 #include "common/message_stream.h"
 #include "common/native_path.h"
@@ -93,14 +94,17 @@ class KorvexRun {
  public:
   explicit KorvexRun(const KorvexOptions& options)
       : options_(options),
-        messages_(options.output, options.quiet),
+        messages_(IsStandardOutputTarget(options.output), options.quiet),
         dialect_(MakeDialectWriter(options.dialect)) {}
   KorvexRun(const KorvexRun&) = delete;
   KorvexRun& operator=(const KorvexRun&) = delete;
 
   void Run();
 
+  // An output that would share standard error's file is refused before the
+  // banner, so that the refusal is all the run writes there.
   void Start() {
+    RefuseStandardErrorTarget(options_.output);
     PrintProgress("%s", kBanner);
     RefuseUnusableFiles(options_.input, options_.output);
     map_.emplace(options_.output.c_str(), kMapFileMode);

@@ -5,9 +5,9 @@
 
 #include "common/batch/batch_figures.h"
 #include "common/output/atomic_output.h"
+#include "common/output/descriptor_targets.h"
 #include "common/fatal_error.h"
 #include "common/message_stream.h"
-#include "common/native_path.h"
 #include "common/program_version.h"
 #include "common/run_phases.h"
 #include "common/standard_output.h"
@@ -28,15 +28,17 @@ constexpr char kBanner[] =
 
 // Both refusals come before anything is read or written. The input and the
 // output may name one file, since the level is read whole before the output
-// is opened; but standard output sent to the input (">> level.bsp") would
+// is opened and replaces it whole; but a descriptor open on the input, such
+// as standard output sent to it (">> level.bsp", "1<> level.bsp"), would
 // grow or overwrite the level while it is the one copy.
 void RefuseUnusableFiles(const PellixOptions& options) {
   const char* input = options.input.c_str();
   if (IsStandardOutputName(input)) {
     FatalError("refusing to read the level from standard input: a level is read whole from a file, so name it");
   }
-  if (IsStandardOutputName(options.output.c_str()) && IsStandardOutputFile(input)) {
-    FatalError("refusing to write the level over its own input %s", input);
+  if (WritesThroughADescriptorOnTheInput(options.output, options.input)) {
+    const std::string& named = IsStandardOutputName(options.output.c_str()) ? options.input : options.output;
+    FatalError("refusing to write the level over its own input %s", named.c_str());
   }
 }
 
@@ -45,13 +47,17 @@ void RefuseUnusableFiles(const PellixOptions& options) {
 // of it for the next, and its end puts the message settings back.
 class PellixRun {
  public:
-  explicit PellixRun(const PellixOptions& options) : options_(options), messages_(options.output, options.quiet) {}
+  explicit PellixRun(const PellixOptions& options)
+      : options_(options), messages_(IsStandardOutputTarget(options.output), options.quiet) {}
   PellixRun(const PellixRun&) = delete;
   PellixRun& operator=(const PellixRun&) = delete;
 
   void Run();
 
+  // An output that would share standard error's file is refused before the
+  // banner, so that the refusal is all the run writes there.
   void Start() {
+    RefuseStandardErrorTarget(options_.output);
     PrintProgress("%s", kBanner);
     RefuseUnusableFiles(options_);
     // Planned before the level is read, so that a target that cannot be

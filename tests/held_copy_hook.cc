@@ -1,7 +1,8 @@
 // Linked only into the tests' own copy of pellix: at the one point where an
-// in-place copy has written its first block over the target, it does what
-// the test's environment asks, so that a test can stop or fail the copy
-// there every time. The shipped programs have no such hook.
+// in-place copy has written its first block over the target, or a gathered
+// output its first block to its destination, it does what the test's
+// environment asks, so that a test can stop or fail the copy there every
+// time. The shipped programs have no such hook.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,7 +23,8 @@ bool Exists(const char* path) {
   return file != nullptr;
 }
 
-// HELD_COPY_MARKER: write the temporary file's name there, then wait until
+// HELD_COPY_MARKER: write the temporary file's name (the output's, for a
+// gathered copy) there, then wait until
 // the file HELD_COPY_RELEASE exists (at most 60 s). HELD_COPY_LIMIT: make
 // every later write past that many bytes fail, as a full disk would.
 void OnFirstBlock(const char* temporary_path) {
@@ -45,6 +47,7 @@ void OnFirstBlock(const char* temporary_path) {
 #endif
 }
 
-[[maybe_unused]] const bool installed = (SetInPlaceCopyObserver(OnFirstBlock), true);
+[[maybe_unused]] const bool installed =
+    (SetInPlaceCopyObserver(OnFirstBlock), SetGatheredCopyObserver(OnFirstBlock), true);
 
 }  // namespace

@@ -417,17 +417,17 @@ TEST(HostileOutputs, ReplacementsGoWhereAnOrdinaryWriteWouldAndKeepTheFilesAttri
          EXPECT_EQ(ReadFileText(work + "/" + std::string(251, 'n') + ".map"), expected);
          EXPECT_EQ(FilesIn(work).size(), 3u);
        }},
+      // A name for standard output is standard output: the map goes after
+      // what the log held, whole, and the messages to standard error.
       {"standard output appended to a log", false,
        [](const std::string& work) {
          WriteFileText(work + "/all.log", "earlier log\n");
          return std::string("/dev/stdout");
        },
        "into_log() { \"$@\" >> all.log; }; into_log ",
-       [](const std::string& work, const std::string& expected, const ProgramRun&) {
-         std::string log = ReadFileText(work + "/all.log");
-         EXPECT_EQ(log.rfind("earlier log\n", 0), 0u) << "the log lost its start";
-         EXPECT_NE(log.find(expected), std::string::npos) << "the map is not in the log";
-         EXPECT_NE(log.find("--- WriteMap ---"), std::string::npos);
+       [](const std::string& work, const std::string& expected, const ProgramRun& run) {
+         EXPECT_EQ(ReadFileText(work + "/all.log"), "earlier log\n" + expected);
+         EXPECT_NE(run.error_output.find("--- WriteMap ---"), std::string::npos) << run.error_output;
        }},
       {"descriptor name into a pipe", false, [](const std::string&) { return std::string("/proc/self/fd/1"); },
        "through_pipe() { (\"$@\"; echo \"exit status $?\") | cat; }; through_pipe ",

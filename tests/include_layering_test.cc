@@ -29,7 +29,8 @@ using FolderSet = std::set<std::string>;
 const std::map<std::string, FolderSet>& AllowedEdges() {
   static const std::map<std::string, FolderSet> edges = {
       {"common", {}},
-      {"common/output", {"common"}},
+      {"common/output/interrupts", {"common"}},
+      {"common/output", {"common/output/interrupts", "common"}},
       // The batch starts the programs again from outside; their runs only
       // print the figures it asks for.
       {"common/batch", {"common"}},
@@ -54,7 +55,8 @@ const std::map<std::string, FolderSet>& AllowedEdges() {
   return edges;
 }
 
-const FolderSet kLibraries = {"common", "common/batch", "common/output", "level", "geometry", "entities"};
+const FolderSet kLibraries = {"common",   "common/batch", "common/output/interrupts", "common/output",
+                              "level", "geometry",     "entities"};
 const FolderSet kPrograms = {"korvex", "pellix"};
 
 struct Include {
@@ -197,11 +199,13 @@ TEST(IncludeLayering, TheTableKeepsLibrariesBelowProgramsAndPellixSmall) {
     }
   }
   EXPECT_EQ(ReachableFrom("common"), FolderSet{});
-  EXPECT_EQ(ReachableFrom("pellix"), (FolderSet{"level", "common", "common/batch", "common/output"}));
+  EXPECT_EQ(ReachableFrom("pellix"),
+            (FolderSet{"level", "common", "common/batch", "common/output", "common/output/interrupts"}));
   EXPECT_EQ(ReachableFrom("geometry"), (FolderSet{"common"}));
-  EXPECT_EQ(ReachableFrom("entities"), (FolderSet{"level", "common", "common/output"}));
+  EXPECT_EQ(ReachableFrom("entities"), (FolderSet{"level", "common", "common/output", "common/output/interrupts"}));
   // A dialect builds text; only the writing puts it in the map.
-  EXPECT_EQ(ReachableFrom("korvex/dialects"), (FolderSet{"level", "geometry", "common", "common/output"}));
+  EXPECT_EQ(ReachableFrom("korvex/dialects"),
+            (FolderSet{"level", "geometry", "common", "common/output", "common/output/interrupts"}));
   for (const std::string& program : kPrograms) EXPECT_EQ(ReachableFrom(program).count("testing"), 0u) << program;
 }
 

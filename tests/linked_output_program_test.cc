@@ -284,10 +284,13 @@ TEST(LinkedOutput, OnAFullDiskEveryLinkedTargetKeepsItsEarlierContent) {
     if (std::getenv("CI") != nullptr) FAIL() << "unshare -m is not available in CI";
     GTEST_SKIP() << "no private mount namespace here";
   }
-  enum Shape { kHardLink, kSymbolicLinkOntoTheDisk, kInputHardLinked };
+  enum Shape { kHardLink, kSparseHardLink, kSymbolicLinkOntoTheDisk, kInputHardLinked };
   for (const Tool& tool : Tools()) {
     Reference reference = ReferenceRun(tool);
     size_t earlier_size = 8192;
+    // A sparse target longer than the new content, whose first 8 KiB alone
+    // take room: the copy over it needs room for all but those.
+    size_t sparse_length = reference.bytes.size() + 8192;
     const struct {
       const char* what;
       Shape shape;
@@ -297,6 +300,8 @@ TEST(LinkedOutput, OnAFullDiskEveryLinkedTargetKeepsItsEarlierContent) {
         {"hard link, no room for the new content", kHardLink, KiB(earlier_size) + KiB(reference.bytes.size()) / 2},
         // The temporary file fits, but the target cannot grow to its length.
         {"hard link, no room to grow the target", kHardLink,
+         KiB(earlier_size) + KiB(reference.bytes.size()) + KiB(reference.bytes.size() - earlier_size) / 2},
+        {"hard link with holes, no room to fill them", kSparseHardLink,
          KiB(earlier_size) + KiB(reference.bytes.size()) + KiB(reference.bytes.size() - earlier_size) / 2},
         {"symbolic link to a file on the full disk", kSymbolicLinkOntoTheDisk,
          KiB(earlier_size) + KiB(reference.bytes.size()) / 2},
@@ -317,6 +322,13 @@ TEST(LinkedOutput, OnAFullDiskEveryLinkedTargetKeepsItsEarlierContent) {
           setup = "cp earlier disk/file && ln disk/file disk/out";
           command = "cd disk && " + command;
           names = {"file", "out"};
+          break;
+        case kSparseHardLink:
+          setup = "cp earlier disk/file && truncate -s " + std::to_string(sparse_length) +
+                  " disk/file && ln disk/file disk/out";
+          command = "cd disk && " + command;
+          names = {"file", "out"};
+          earlier.resize(sparse_length, 0);
           break;
         case kSymbolicLinkOntoTheDisk:
           setup = "cp earlier disk/file && ln -s disk/file out";

@@ -101,7 +101,9 @@ TEST(StandardDescriptors, DashWithStandardOutputClosedIsRefused) {
 }
 
 // A name for a standard descriptor that was closed at start is what it was
-// before /dev/null took the number: a descriptor that is not open.
+// before /dev/null took the number: a descriptor that is not open. A name
+// for standard output is standard output, whose messages go to standard
+// error, so the error is seen there.
 TEST(StandardDescriptors, TheNameOfAClosedDescriptorCannotBeOpened) {
   std::vector<uint8_t> level = BuildLevelFile(SampleLevel());
   for (const Tool& tool : Tools()) {
@@ -111,7 +113,7 @@ TEST(StandardDescriptors, TheNameOfAClosedDescriptorCannotBeOpened) {
     ProgramRun run = RunProgram(tool.program, {"-q", "in.bsp", "/dev/stdout"}, In(scratch, ">&-"));
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.error_output, "");  // the message went where standard output was: nowhere
+    EXPECT_EQ(run.error_output, Framed(std::string("Error opening /dev/stdout: ") + std::strerror(EBADF)));
     EXPECT_EQ(FilesIn(scratch.path()), std::vector<std::string>{"in.bsp"});
     ProgramRun error = RunProgram(tool.program, {"-q", "in.bsp", "/dev/stderr"}, In(scratch, "2>&-"));
     EXPECT_EQ(error.exit_status, 1);

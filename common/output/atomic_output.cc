@@ -3,20 +3,22 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/fatal_error.h"
-#include "common/output/interrupt_cleanup.h"
+#include "common/output/atomic_output_platform.h"
+#include "common/output/descriptor_targets.h"
+#include "common/output/interrupts/interrupt_cleanup.h"
 #include "common/output/output_route.h"
 
 namespace {
 
 // The outputs that exist. A fatal stop discards each of them between
-// printing its message and flushing it, as the one fatal cleanup: an output
-// written through a descriptor that the messages share (a name such as
-// /dev/stdout) puts what it still buffers there before the message, as it
-// would have had the run gone on. Unwinding alone would come after the
-// flush.
+// printing its message and flushing it, as the one fatal cleanup: what an
+// output written through a descriptor still buffers goes out before the
+// message does, as it would have had the run gone on. Unwinding alone would
+// come after the flush.
 std::vector<OutputFile*> existing_outputs;
 
 void DiscardExistingOutputs() {
@@ -62,10 +64,18 @@ void FailToOpen(const std::string& name, int error) {
 
 void OutputRoute::FailWrite() { FatalError("File write failure"); }
 
+// A FIFO is opened at once, so that the run waits for its reader before any
+// work, as a shell's "> fifo" does, and not after all of it.
 OutputFile::OutputFile(const char* path, const char* mode)
     : target_(path), mode_(mode), binary_(std::strchr(mode, 'b') != nullptr), plan_(PlanOutput(target_)) {
+  RefuseStandardErrorTarget(target_);
   RefuseUnreplaceable(target_, plan_);
   Register(this);
+  if (plan_.facts.fifo) {
+    fifo_ = output_platform::OpenFifoForWriting(plan_.final_path);
+    // errno 0: no FIFO there any more, which the open plans for again.
+    if (fifo_ < 0 && errno != 0) FailToOpen(target_, errno);
+  }
 }
 
 OutputFile::~OutputFile() {
@@ -73,12 +83,18 @@ OutputFile::~OutputFile() {
   Unregister(this);
 }
 
+// A FIFO opened at the plan is written whatever its name leads to by now:
+// its reader waits on it.
 OutputSink& OutputFile::Open() {
   IgnoreFileSizeSignal();
-  plan_ = PlanOutput(target_);
-  if (plan_.open_error != 0) FailToOpen(target_, plan_.open_error);
-  RefuseUnreplaceable(target_, plan_);
-  route_ = OpenRoute(OutputTarget{target_, mode_, binary_, plan_});
+  if (fifo_ < 0) {
+    RefuseStandardErrorTarget(target_);
+    plan_ = PlanOutput(target_);
+    if (plan_.open_error != 0) FailToOpen(target_, plan_.open_error);
+    RefuseUnreplaceable(target_, plan_);
+  }
+  int opened_at_plan = std::exchange(fifo_, -1);
+  route_ = OpenRoute(OutputTarget{target_, mode_, binary_, plan_, opened_at_plan});
   sink_ = OutputSink(route_->stream(), this);
   return sink_;
 }
@@ -97,6 +113,7 @@ void OutputFile::Finish() {
 
 void OutputFile::Discard() {
   if (route_ != nullptr) route_->Discard();
+  if (fifo_ >= 0) output_platform::CloseDescriptor(std::exchange(fifo_, -1));
   finished_ = true;
 }
 

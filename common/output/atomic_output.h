@@ -20,11 +20,13 @@ class OutputRoute;
 class OutputFile {
  public:
   // Plans the output named by path ("-" is standard output) in mode ("wb" for
-  // binary, "wt" for text). A target whose replacement is known to be refused
-  // (another user's file in a sticky folder, an append-only or immutable
-  // file) ends the run at once: "Error opening %s: cannot replace it: %s",
-  // with path as given. Anything else that keeps the target from opening is
-  // reported by Open.
+  // binary, "wt" for text). A name for standard error's file is refused (see
+  // RefuseStandardErrorTarget), and so is a target whose replacement is known
+  // to be refused (another user's file in a sticky folder, an append-only or
+  // immutable file): "Error opening %s: cannot replace it: %s", with path as
+  // given. Anything else that keeps the target from opening is reported by
+  // Open. A FIFO is opened here, which waits for a reader; one that cannot be
+  // opened ends the run here with "Error opening %s: %s".
   OutputFile(const char* path, const char* mode);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -70,6 +72,7 @@ class OutputFile {
   OutputPlan plan_;
   std::unique_ptr<OutputRoute> route_;
   OutputSink sink_{nullptr};
+  int fifo_ = -1;  // a FIFO target opened at the plan, until the route takes it
   bool finished_ = false;
 };
 
@@ -79,3 +82,9 @@ class OutputFile {
 // nor new. The shipped programs never set it.
 using InPlaceCopyObserver = void (*)(const char* temporary_path);
 void SetInPlaceCopyObserver(InPlaceCopyObserver observer);
+
+// Test builds only, as above: called once the first block of a gathered
+// output has reached its destination, with the output's name, so a test can
+// interrupt the copy out at a point where it is certain to be under way.
+using GatheredCopyObserver = void (*)(const char* name);
+void SetGatheredCopyObserver(GatheredCopyObserver observer);

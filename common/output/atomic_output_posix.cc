@@ -7,7 +7,9 @@
 
 #ifdef __linux__
 #include <linux/fs.h>
+#include <linux/kcmp.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #endif
 
 #include <cerrno>
@@ -16,7 +18,8 @@
 #include <filesystem>
 #include <string>
 
-#include "common/output/interrupt_cleanup.h"
+#include "common/nonblocking_open_posix.h"
+#include "common/output/interrupts/interrupt_cleanup.h"
 
 namespace fs = std::filesystem;
 
@@ -68,6 +71,27 @@ std::string ProcessOfDescriptorFolder(const std::string& folder) {
   if (folder.rfind(kProc, 0) != 0 || folder.size() < 3 || folder.compare(folder.size() - 3, 3, "/fd") != 0) return "";
   std::string process = folder.substr(6, folder.find('/', 6) - 6);
   return AllDigits(process) ? process : "";
+}
+
+bool Seeks(int descriptor) { return lseek(descriptor, 0, SEEK_CUR) >= 0; }
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether two descriptors of this process share one open file, and so one
+// position: kcmp(2) on Linux. Where it is missing or not allowed (a seccomp
+// filter, another system) nothing tells, and the answer is yes: treating two
+// opens of one file as one keeps messages and output apart, while the
+// opposite answer could mix them.
+bool ShareOneOpenFile(int first, int second) {
+#if defined(__linux__) && defined(SYS_kcmp)
+  pid_t self = getpid();
+  long order = syscall(SYS_kcmp, self, self, KCMP_FILE, first, second);
+  if (order >= 0) return order == 0;
+#else
+  static_cast<void>(first);
+  static_cast<void>(second);
+#endif
+  return true;
 }
 
 bool WriteAll(int descriptor, const char* bytes, ssize_t count, off_t offset) {
@@ -129,6 +153,7 @@ int ExamineTarget(const std::string& final_path, TargetFacts* facts) {
   facts->exists = true;
   if (!S_ISREG(status.st_mode)) {
     facts->regular = false;
+    facts->fifo = S_ISFIFO(status.st_mode);
     return 0;
   }
   if (faccessat(AT_FDCWD, final_path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
@@ -138,6 +163,21 @@ int ExamineTarget(const std::string& final_path, TargetFacts* facts) {
   facts->owner = status.st_uid;
   facts->group = status.st_gid;
   return 0;
+}
+
+int OpenFifoForWriting(const std::string& final_path) {
+  int descriptor;
+  do {
+    descriptor = open(final_path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return -1;
+  struct stat status;
+  if (fstat(descriptor, &status) != 0 || !S_ISFIFO(status.st_mode)) {
+    close(descriptor);
+    errno = 0;
+    return -1;
+  }
+  return descriptor;
 }
 
 std::string ReplacementRefusal(const std::string& final_path) {
@@ -179,6 +219,21 @@ bool NamesAnotherProcessDescriptor(const char* path) {
   return !ProcessOfDescriptorFolder(ResolvedFolderOf(path)).empty();
 }
 
+bool ReachesStandardStream(int descriptor, int stream) {
+  if (descriptor == stream) return true;
+  struct stat named;
+  struct stat standard;
+  if (fstat(descriptor, &named) != 0 || fstat(stream, &standard) != 0 || !SameFile(named, standard)) return false;
+  return !Seeks(stream) || ShareOneOpenFile(descriptor, stream);
+}
+
+bool PathReachesStandardStream(const std::string& path, int stream) {
+  struct stat named;
+  struct stat standard;
+  return stat(path.c_str(), &named) == 0 && fstat(stream, &standard) == 0 && SameFile(named, standard) &&
+         !Seeks(stream);
+}
+
 std::FILE* OpenDescriptorStream(int descriptor, bool binary) {
   int copy = fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
   if (copy < 0) return nullptr;
@@ -191,7 +246,19 @@ std::FILE* OpenDescriptorStream(int descriptor, bool binary) {
   return stream;
 }
 
-bool IsSeekable(std::FILE* stream) { return lseek(fileno(stream), 0, SEEK_CUR) >= 0; }
+bool IsSeekable(std::FILE* stream) { return Seeks(fileno(stream)); }
+
+bool IsAppending(std::FILE* stream) {
+  int flags = fcntl(fileno(stream), F_GETFL);
+  return flags != -1 && (flags & O_APPEND) != 0;
+}
+
+bool IsAtStart(std::FILE* stream) { return lseek(fileno(stream), 0, SEEK_CUR) == 0; }
+
+bool IsRegularFileStream(std::FILE* stream) {
+  struct stat status;
+  return fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode);
+}
 
 int CreateExclusive(const std::string& path, bool) {
   return open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
@@ -204,14 +271,18 @@ int SyncToDisk(int descriptor) { return fsync(descriptor); }
 // Set just before the rename, so that the file is the creator's alone until
 // it is complete. The owner and group of a replaced file stay where the
 // process may set them; set-user-ID and set-group-ID bits are never carried.
-void ApplyFinalMode(int descriptor, const TargetFacts& facts) {
+int ApplyFinalMode(int descriptor, const TargetFacts& facts, int* mode_left) {
   if (facts.keep_owner &&
       fchown(descriptor, static_cast<uid_t>(facts.owner), static_cast<gid_t>(facts.group)) != 0) {
     // Not allowed to give the file away; the group may still be one of ours.
     int group_kept = fchown(descriptor, static_cast<uid_t>(-1), static_cast<gid_t>(facts.group));
     static_cast<void>(group_kept);
   }
-  fchmod(descriptor, static_cast<mode_t>(facts.mode));
+  if (fchmod(descriptor, static_cast<mode_t>(facts.mode)) == 0) return 0;
+  int reason = errno;
+  struct stat status;
+  *mode_left = fstat(descriptor, &status) == 0 ? static_cast<int>(status.st_mode & 07777) : 0;
+  return reason;
 }
 
 // The content was synced before the rename, so after a crash the name holds
@@ -232,12 +303,10 @@ void StartWriteback(int descriptor) {
 #endif
 }
 
-// O_NONBLOCK keeps a pipe put there meanwhile from stopping the run; it
-// changes nothing for a regular file.
+// A pipe put there meanwhile does not stop the run; a file under a lease is
+// written once its holder lets go.
 int OpenTargetForCopy(const std::string& final_path) {
-  int descriptor = open(final_path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (descriptor >= 0) fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-  return descriptor;
+  return OpenWithoutWaitingOnAPipe(AT_FDCWD, final_path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
 }
 
 long long DescriptorLength(int descriptor) {
@@ -245,18 +314,21 @@ long long DescriptorLength(int descriptor) {
   return fstat(descriptor, &status) == 0 ? static_cast<long long>(status.st_size) : -1;
 }
 
-// Growth is allocated before a byte of the target changes; a file system
-// that cannot allocate ahead has the C library write the new blocks instead.
+// The whole new length is allocated before a byte of the target changes:
+// the growth, and the holes of a sparse old content (a copy made with
+// --sparse, say), which the copy would fill as well. A file system that
+// cannot allocate ahead has the C library write the missing blocks instead,
+// with zeros only where the file reads zeros already.
 int ReserveLength(int target, long long length) {
   long long old_length = DescriptorLength(target);
   if (old_length < 0) return errno;
-  if (length <= old_length) return 0;
+  if (length == 0) return 0;
   int reason;
   do {
-    reason = posix_fallocate(target, static_cast<off_t>(old_length), static_cast<off_t>(length - old_length));
+    reason = posix_fallocate(target, 0, static_cast<off_t>(length));
   } while (reason == EINTR);
-  if (reason != 0) {
-    // Whatever part was allocated goes again, so the target reads as before.
+  if (reason != 0 && length > old_length) {
+    // Whatever the file grew by goes again, so the target reads as before.
     int restored = ftruncate(target, static_cast<off_t>(old_length));
     static_cast<void>(restored);
   }

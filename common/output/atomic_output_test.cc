@@ -272,8 +272,10 @@ TEST(AtomicOutput, EachKindOfTargetGetsItsStrategy) {
       {scratch.Path("second name"), "wb", OutputStrategy::kCopyInPlace},
       {scratch.Path("link to linked"), "wt", OutputStrategy::kCopyInPlace},
       {"/dev/null", "wb", OutputStrategy::kDescriptor},
-      {scratch.Path("pipe"), "wt", OutputStrategy::kDescriptor},  // a map never seeks
-      {scratch.Path("pipe"), "wb", OutputStrategy::kGathered},    // a level does
+      // A pipe cannot seek: a level could not get its directory, and a map
+      // that stops part way would look whole.
+      {scratch.Path("pipe"), "wt", OutputStrategy::kGathered},
+      {scratch.Path("pipe"), "wb", OutputStrategy::kGathered},
       {"-", "wb", OutputStrategy::kGathered},
   };
   for (const auto& c : cases) {
@@ -327,7 +329,7 @@ TEST(AtomicOutput, TheOpenWritesForATargetChangedSinceThePlan) {
     for (const std::string& name : c.holding_the_output) EXPECT_EQ(ReadFileText(scratch.Path(name)), "new\n") << name;
   }
 
-  // A pipe put in the file's place gets the map as it is made.
+  // A pipe put in the file's place gets the map whole, once it is finished.
   ScratchDir scratch;
   WriteFileText(scratch.Path("out"), "earlier\n");
   OutputFile output(scratch.Path("out").c_str(), "wt");
@@ -336,7 +338,10 @@ TEST(AtomicOutput, TheOpenWritesForATargetChangedSinceThePlan) {
   int reader = open(scratch.Path("out").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   output.Open().Write("new\n", 4);
-  EXPECT_EQ(output.strategy(), OutputStrategy::kDescriptor);
+  EXPECT_EQ(output.strategy(), OutputStrategy::kGathered);
+  char early[8] = {};
+  EXPECT_EQ(read(reader, early, sizeof early), -1);
+  EXPECT_EQ(errno, EAGAIN);
   output.Finish();
   char received[8] = {};
   EXPECT_EQ(read(reader, received, sizeof received), 4);
@@ -344,17 +349,20 @@ TEST(AtomicOutput, TheOpenWritesForATargetChangedSinceThePlan) {
   close(reader);
 }
 
-// A stop discards its outputs between printing its message and flushing it,
-// so that an output written through a descriptor the messages share puts
-// what it still buffers there first, as it would have had the run gone on.
-TEST(AtomicOutput, AStopPutsWhatAnOutputBuffersForTheMessagesDescriptorBeforeTheMessage) {
-  std::string printed = StdoutOfStop([] {
-    OutputFile output("/dev/stdout", "wt");
-    output.Open().Write("half a map\n", 11);
-    std::fputs("a message\n", stdout);
-    FatalError("stopped");
-  });
-  EXPECT_EQ(printed, "half a map\na message\n" + Framed("stopped"));
+// A name for standard output is standard output, as "-" is: the output is
+// gathered, so a stop sends none of it and the messages stand alone.
+TEST(AtomicOutput, AStopSendsNothingOfAnOutputNamedForStandardOutput) {
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(name);
+    std::string printed = StdoutOfStop([name] {
+      OutputFile output(name, "wt");
+      EXPECT_EQ(output.strategy(), OutputStrategy::kGathered);
+      output.Open().Write("half a map\n", 11);
+      std::fputs("a message\n", stdout);
+      FatalError("stopped");
+    });
+    EXPECT_EQ(printed, "a message\n" + Framed("stopped"));
+  }
 }
 
 // An interrupt while several outputs are open removes every temporary file,

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cwctype>
 #include <filesystem>
 #include <string>
 
@@ -64,6 +65,35 @@ bool FinalPathOf(const std::wstring& path, std::wstring* final_path) {
   return true;
 }
 
+std::wstring UpperCase(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(c));
+  return text;
+}
+
+// The names the system keeps for its devices in every folder: the console
+// (CON, CONOUT$, CONIN$), the null device (NUL) and the ports. They read as
+// files to the attribute calls, and no new file can take their place.
+bool IsDeviceName(const std::string& path) {
+  std::wstring name = UpperCase(PathFromUtf8(path).filename().wstring());
+  static const wchar_t* const kDevices[] = {L"CON", L"CONOUT$", L"CONIN$", L"NUL", L"PRN", L"AUX"};
+  for (const wchar_t* device : kDevices) {
+    if (name == device) return true;
+  }
+  return name.size() == 4 && (name.rfind(L"COM", 0) == 0 || name.rfind(L"LPT", 0) == 0) && name[3] >= L'1' &&
+         name[3] <= L'9';
+}
+
+bool IsConsoleName(const std::string& path) {
+  std::wstring name = UpperCase(PathFromUtf8(path).filename().wstring());
+  return name == L"CON" || name == L"CONOUT$";
+}
+
+bool IsConsole(int descriptor) {
+  auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  DWORD mode;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
 }  // namespace
 
 // Windows has no rule on links in shared folders; a link that leads to a file
@@ -92,6 +122,11 @@ int ResolveLinkChain(const std::string& path, std::string* final_path) {
 // lives in the file's own record, which the C runtime's stat does not show.
 int ExamineTarget(const std::string& final_path, TargetFacts* facts) {
   *facts = TargetFacts{};
+  if (IsDeviceName(final_path)) {
+    facts->exists = true;
+    facts->regular = false;
+    return 0;
+  }
   std::wstring wide = WideFromUtf8(final_path);
   std::error_code error;
   fs::file_status status = fs::status(PathFromUtf8(final_path), error);
@@ -111,10 +146,23 @@ int ExamineTarget(const std::string& final_path, TargetFacts* facts) {
   return 0;
 }
 
+int OpenFifoForWriting(const std::string&) {
+  errno = 0;
+  return -1;
+}
+
 std::string ReplacementRefusal(const std::string&) { return ""; }
 
 int DescriptorBehindName(const char*) { return -1; }
 bool NamesAnotherProcessDescriptor(const char*) { return false; }
+
+// The console is the one file that a name and a standard descriptor can
+// share here: the system has no names for descriptors.
+bool ReachesStandardStream(int descriptor, int stream) {
+  return descriptor == stream || (IsConsole(descriptor) && IsConsole(stream));
+}
+
+bool PathReachesStandardStream(const std::string& path, int stream) { return IsConsoleName(path) && IsConsole(stream); }
 
 std::FILE* OpenDescriptorStream(int descriptor, bool binary) {
   int copy = _dup(descriptor);
@@ -128,6 +176,11 @@ bool IsSeekable(std::FILE* stream) {
   auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
   return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK;
 }
+
+bool IsAppending(std::FILE*) { return false; }
+bool IsAtStart(std::FILE* stream) { return _telli64(_fileno(stream)) == 0; }
+
+bool IsRegularFileStream(std::FILE* stream) { return IsSeekable(stream); }
 
 // Delete sharing lets the console handler remove the file while it is open.
 int CreateExclusive(const std::string& path, bool text) {
@@ -146,7 +199,7 @@ int CreateExclusive(const std::string& path, bool text) {
 void CloseDescriptor(int descriptor) { _close(descriptor); }
 bool CloseDescriptorChecked(int descriptor) { return _close(descriptor) == 0; }
 int SyncToDisk(int descriptor) { return _commit(descriptor); }
-void ApplyFinalMode(int, const TargetFacts&) {}
+int ApplyFinalMode(int, const TargetFacts&, int*) { return 0; }
 
 // The move replaces an existing target in one step and returns only once it
 // is on disk.
@@ -163,7 +216,9 @@ int OpenTargetForCopy(const std::string& final_path) {
 
 long long DescriptorLength(int descriptor) { return _filelengthi64(descriptor); }
 
-// Growing the file allocates its room at once; a failure puts the old length back.
+// Growing the file allocates its room at once; a failure puts the old length
+// back. Only the growth is taken: a file that another program marked sparse
+// keeps its holes until the copy fills them.
 int ReserveLength(int target, long long length) {
   long long old_length = _filelengthi64(target);
   if (old_length < 0) return errno;

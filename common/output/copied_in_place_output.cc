@@ -7,8 +7,9 @@
 #include <memory>
 
 #include "common/fatal_error.h"
+#include "common/message_stream.h"
 #include "common/output/atomic_output_platform.h"
-#include "common/output/interrupt_cleanup.h"
+#include "common/output/interrupts/interrupt_cleanup.h"
 #include "common/output/output_route.h"
 #include "common/output/temporary_file.h"
 
@@ -57,6 +58,7 @@ class CopiedInPlaceOutput final : public OutputRoute {
 // taken, before a byte of the target changes. The copy then runs with the
 // signals held, so it is not cut short; should it fail all the same, or the
 // process be killed, the complete copy is kept and the message names it.
+// What could not be tidied after a copy that succeeded is a warning.
 void CopiedInPlaceOutput::Finish() {
   bool written = std::fflush(stream_) == 0 && !std::ferror(stream_) && platform::SyncToDisk(fileno(stream_)) == 0;
   if (!written) FatalError("File write failure");
@@ -75,7 +77,12 @@ void CopiedInPlaceOutput::Finish() {
   std::FILE* stream = stream_;
   stream_ = nullptr;
   std::fclose(stream);
-  temporary_.Remove();
+  std::string temporary = temporary_.path();
+  if (int left = temporary_.Remove(); left != 0) {
+    std::fprintf(MessageStream(),
+                 "Warning: %s is written, but its temporary copy %s could not be removed: %s; it may be deleted\n",
+                 name_.c_str(), temporary.c_str(), std::strerror(left));
+  }
 }
 
 }  // namespace

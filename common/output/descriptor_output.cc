@@ -37,10 +37,30 @@ class DescriptorOutput final : public OutputRoute {
   }
 };
 
-// A map reaches the target as it is made. A level needs to seek back for its
-// directory, so a target that cannot seek gets it gathered, whole.
+// Only a target that can seek back takes the output as it is made: a map
+// that stops part way would leave a pipe's reader what looks like a whole
+// map, and a level needs to go back to its first byte for its directory,
+// which a descriptor in append mode, or part way into its file, cannot
+// give. Any other target gets the output gathered, whole and in order.
 bool TakesTheOutputAsMade(const OutputTarget& target, std::FILE* opened) {
-  return !target.binary || platform::IsSeekable(opened);
+  return platform::IsSeekable(opened) && !platform::IsAppending(opened) &&
+         (!target.binary || platform::IsAtStart(opened));
+}
+
+// The route's stream is a copy of the descriptor, which goes.
+std::FILE* StreamOnHeldDescriptor(const OutputTarget& target) {
+  std::FILE* opened = platform::OpenDescriptorStream(target.opened_at_plan, target.binary);
+  int reason = errno;
+  platform::CloseDescriptor(target.opened_at_plan);
+  errno = reason;
+  return opened;
+}
+
+std::FILE* OpenStream(const OutputTarget& target) {
+  const OutputPlan& plan = target.plan;
+  if (target.opened_at_plan >= 0) return StreamOnHeldDescriptor(target);
+  if (plan.descriptor_behind >= 0) return platform::OpenDescriptorStream(plan.descriptor_behind, target.binary);
+  return OpenNativeFile(target.name.c_str(), target.mode.c_str());
 }
 
 }  // namespace
@@ -50,8 +70,7 @@ std::unique_ptr<OutputRoute> OpenOutputThroughDescriptor(const OutputTarget& tar
   // A standard descriptor closed at start holds /dev/null now, which is not
   // what the name asked for.
   if (StandardDescriptorWasClosed(plan.descriptor_behind)) FailToOpen(target.name, EBADF);
-  std::FILE* opened = plan.descriptor_behind >= 0 ? platform::OpenDescriptorStream(plan.descriptor_behind, target.binary)
-                                                   : OpenNativeFile(target.name.c_str(), target.mode.c_str());
+  std::FILE* opened = OpenStream(target);
   if (opened == nullptr) FailToOpen(target.name, errno);
   if (TakesTheOutputAsMade(target, opened)) return std::make_unique<DescriptorOutput>(opened);
   return OpenGatheredOutput(target, opened, true);

@@ -9,12 +9,15 @@
 
 #include "common/fatal_error.h"
 #include "common/output/atomic_output_platform.h"
+#include "common/output/interrupts/interrupt_cleanup.h"
 #include "common/output/output_route.h"
 #include "common/standard_output.h"
 
 namespace platform = output_platform;
 
 namespace {
+
+GatheredCopyObserver gathered_copy_observer = nullptr;
 
 class GatheredOutput final : public OutputRoute {
  public:
@@ -33,6 +36,9 @@ class GatheredOutput final : public OutputRoute {
   OutputStrategy strategy() const override { return OutputStrategy::kGathered; }
 
   void Finish() override;
+  // Copies the whole scratch file to the destination; false when a write
+  // there failed.
+  bool CopyOut();
 
   void Discard() override {
     if (stream_ != nullptr) std::fclose(stream_);
@@ -54,22 +60,42 @@ class GatheredOutput final : public OutputRoute {
   std::string scratch_folder_;
 };
 
-// Nothing reaches the destination unless the whole output was made.
+bool GatheredOutput::CopyOut() {
+  static char block[1 << 16];
+  bool copied = true;
+  bool first = true;
+  size_t count;
+  while (copied && (count = std::fread(block, 1, sizeof block, stream_)) > 0) {
+    copied = std::fwrite(block, 1, count, destination_) == count;
+    if (first && gathered_copy_observer != nullptr) {
+      copied = std::fflush(destination_) == 0 && copied;
+      gathered_copy_observer(name_.c_str());
+    }
+    first = false;
+  }
+  return std::fflush(destination_) == 0 && !std::ferror(destination_) && copied;
+}
+
+// Nothing reaches the destination unless the whole output was made, and
+// once the copy starts an interrupt waits for its end, so that the output
+// arrives whole: into a file, every interrupt waits, as the in-place copy's
+// do; a pipe's reader may stall the copy, so there a second interrupt ends
+// the run at once.
 void GatheredOutput::Finish() {
   if (std::fflush(stream_) != 0 || std::ferror(stream_) || std::fseek(stream_, 0, SEEK_SET) != 0) FailWrite();
   if (destination_ == stdout) {
     std::fflush(stdout);
     platform::PrepareStandardOutput(binary_);
   }
-  static char block[1 << 16];
-  bool copied = true;
-  size_t count;
-  while (copied && (count = std::fread(block, 1, sizeof block, stream_)) > 0) {
-    copied = std::fwrite(block, 1, count, destination_) == count;
+  bool copied;
+  if (platform::IsRegularFileStream(destination_)) {
+    InterruptsHeld held;
+    copied = CopyOut();
+  } else {
+    FirstInterruptDeferred deferred;
+    copied = CopyOut();
   }
-  copied = copied && !std::ferror(stream_);
   if (std::ferror(stream_)) FailWrite();
-  copied = std::fflush(destination_) == 0 && !std::ferror(destination_) && copied;
   std::fclose(stream_);
   stream_ = nullptr;
   if (owns_destination_) {
@@ -89,8 +115,14 @@ std::unique_ptr<OutputRoute> OpenGatheredOutput(const OutputTarget& target, std:
 }
 
 // Nothing could reach standard output once the shell closed it: the number
-// was given to /dev/null at the start, and a run would only lose its work.
+// was given to /dev/null at the start, and a run would only lose its work. A
+// name for it is what it was before: a descriptor that is not open.
 std::unique_ptr<OutputRoute> OpenOutputGatheredForStandardOutput(const OutputTarget& target) {
-  if (StandardDescriptorWasClosed(1)) FatalError("refusing to write to standard output: it is closed");
+  if (StandardDescriptorWasClosed(1)) {
+    if (!IsStandardOutputName(target.name.c_str())) FailToOpen(target.name, EBADF);
+    FatalError("refusing to write to standard output: it is closed");
+  }
   return OpenGatheredOutput(target, stdout, false);
 }
+
+void SetGatheredCopyObserver(GatheredCopyObserver observer) { gathered_copy_observer = observer; }

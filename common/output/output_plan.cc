@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "common/output/atomic_output_platform.h"
-#include "common/standard_output.h"
+#include "common/output/descriptor_targets.h"
 
 namespace platform = output_platform;
 
@@ -24,7 +24,7 @@ OutputPlan Unopenable(OutputPlan plan, int error) {
 // directory comes last; the open gathers it when the target cannot seek.
 OutputPlan PlanOutput(const std::string& path) {
   OutputPlan plan;
-  if (IsStandardOutputName(path.c_str())) {
+  if (IsStandardOutputTarget(path)) {
     plan.strategy = OutputStrategy::kGathered;
     plan.descriptor_behind = 1;
     return plan;

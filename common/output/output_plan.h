@@ -12,13 +12,14 @@ enum class OutputStrategy {
   kRename,       // a new file beside the final file, renamed over it
   kCopyInPlace,  // a new file beside the target, then written over the target's own bytes
   kDescriptor,   // written as made through an ordinary open or a descriptor: a device, a log
-  kGathered,     // collected in a scratch file, then copied out: "-" and outputs that cannot seek
+  kGathered,     // collected in a scratch file, then copied out: standard output and outputs that cannot seek
 };
 
 // What is known about the file a name leads to before anything is written.
 struct TargetFacts {
   bool exists = false;
   bool regular = true;  // false: a device, a pipe, a folder
+  bool fifo = false;     // a named pipe, which the output opens as soon as it is planned
   bool several_names = false;
   int mode = 0;  // the permission bits a new file gets, or the existing file's
   bool keep_owner = false;
@@ -38,9 +39,10 @@ struct OutputPlan {
   std::string refusal;
 };
 
-// Plans the output named by path ("-" is standard output). A name that
-// stands for a descriptor, or a file that is not a regular one, is written
-// through; a file with several names is written in place; anything else is
-// replaced by a new file. Never stops the run: what would keep the output
-// from opening is in the plan.
+// Plans the output named by path. Standard output, named "-" or by a name
+// that reaches its file (see descriptor_targets.h), is gathered for it; a
+// name that stands for another descriptor, or a file that is not a regular
+// one, is written through; a file with several names is written in place;
+// anything else is replaced by a new file. Never stops the run: what would
+// keep the output from opening is in the plan.
 OutputPlan PlanOutput(const std::string& path);

@@ -37,6 +37,9 @@ struct OutputTarget {
   const std::string& mode;  // "wb" or "wt"
   bool binary;
   const OutputPlan& plan;
+  // A descriptor opened for the target when it was planned (a FIFO, which
+  // waits for its reader then), which the route takes over; or -1.
+  int opened_at_plan = -1;
 };
 
 // Each opens its route or ends the run naming the target.

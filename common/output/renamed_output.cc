@@ -1,11 +1,13 @@
 // An output that replaces its target by renaming a complete new file over
 // the file the name leads to.
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "common/fatal_error.h"
+#include "common/message_stream.h"
 #include "common/output/atomic_output_platform.h"
-#include "common/output/interrupt_cleanup.h"
+#include "common/output/interrupts/interrupt_cleanup.h"
 #include "common/output/output_route.h"
 #include "common/output/temporary_file.h"
 
@@ -15,7 +17,8 @@ namespace {
 
 class RenamedOutput final : public OutputRoute {
  public:
-  explicit RenamedOutput(const OutputTarget& target) : final_path_(target.plan.final_path), facts_(target.plan.facts) {}
+  explicit RenamedOutput(const OutputTarget& target)
+      : name_(target.name), final_path_(target.plan.final_path), facts_(target.plan.facts) {}
   ~RenamedOutput() override { Discard(); }
 
   void Open(const OutputTarget& target) { stream_ = temporary_.Create(target); }
@@ -35,14 +38,19 @@ class RenamedOutput final : public OutputRoute {
   }
 
  private:
+  std::string name_;
   std::string final_path_;
   TargetFacts facts_;
   TemporaryFile temporary_;
 };
 
+// The new file is made open to its creator alone and gets its final mode
+// just before it takes the target's place; one that cannot be given it is
+// still put in place, with a warning that says what it is left with.
 void RenamedOutput::Finish() {
   bool written = std::fflush(stream_) == 0 && !std::ferror(stream_) && platform::SyncToDisk(fileno(stream_)) == 0;
-  if (written) platform::ApplyFinalMode(fileno(stream_), facts_);
+  int mode_left = 0;
+  int mode_refused = written ? platform::ApplyFinalMode(fileno(stream_), facts_, &mode_left) : 0;
   std::FILE* stream = stream_;
   stream_ = nullptr;
   bool closed = std::fclose(stream) == 0;
@@ -54,6 +62,11 @@ void RenamedOutput::Finish() {
     if (replaced) temporary_.Placed();
   }
   if (!replaced) FatalError("File write failure");
+  if (mode_refused != 0) {
+    std::fprintf(MessageStream(), "Warning: %s is written, but its mode could not be set to %04o: %s; it is left %04o\n",
+                 name_.c_str(), static_cast<unsigned>(facts_.mode), std::strerror(mode_refused),
+                 static_cast<unsigned>(mode_left));
+  }
 }
 
 }  // namespace

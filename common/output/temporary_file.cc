@@ -8,7 +8,7 @@
 #include "common/fatal_error.h"
 #include "common/native_path.h"
 #include "common/output/atomic_output_platform.h"
-#include "common/output/interrupt_cleanup.h"
+#include "common/output/interrupts/interrupt_cleanup.h"
 
 namespace platform = output_platform;
 
@@ -73,14 +73,16 @@ std::FILE* TemporaryFile::Create(const OutputTarget& target) {
   return stream;
 }
 
-void TemporaryFile::Remove() {
+int TemporaryFile::Remove() {
+  int reason = 0;
   if (!path_.empty() && !kept_) {
     InterruptsHeld held;
-    RemoveNativeFile(path_.c_str());
+    if (RemoveNativeFile(path_.c_str()) != 0) reason = errno;
     DisarmInterruptCleanup(interrupt_slot_);
     interrupt_slot_ = -1;
   }
   path_.clear();
+  return reason;
 }
 
 void TemporaryFile::Placed() {

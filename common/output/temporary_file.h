@@ -23,8 +23,9 @@ class TemporaryFile {
 
   const std::string& path() const { return path_; }
 
-  // Removes the file, unless it is kept, and disarms its cleanup.
-  void Remove();
+  // Removes the file, unless it is kept, and disarms its cleanup: 0, or the
+  // error number of a removal that failed, which leaves the file.
+  int Remove();
   // The file took the target's place: only its cleanup goes. The caller
   // holds the interrupts (see InterruptsHeld).
   void Placed();

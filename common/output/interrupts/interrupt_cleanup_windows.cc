@@ -1,13 +1,13 @@
 // The interrupt cleanup on Windows: a console control handler. The console
 // runs it on a thread of its own, which no mask holds back, so the holds do
 // nothing here.
-#include "common/output/interrupt_cleanup.h"
+#include "common/output/interrupts/interrupt_cleanup.h"
 
 #include <cstring>
 #include <cwchar>
 #include <string>
 
-#include "common/output/interrupt_cleanup_slots.h"
+#include "common/output/interrupts/interrupt_cleanup_slots.h"
 #include "common/utf16_names.h"
 #include "common/windows_api.h"
 
@@ -60,3 +60,6 @@ void IgnoreFileSizeSignal() {}
 
 InterruptsHeld::InterruptsHeld() {}
 InterruptsHeld::~InterruptsHeld() {}
+
+FirstInterruptDeferred::FirstInterruptDeferred() {}
+FirstInterruptDeferred::~FirstInterruptDeferred() {}

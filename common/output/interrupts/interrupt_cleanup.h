@@ -34,3 +34,17 @@ class InterruptsHeld {
   // no system type; large enough for every POSIX host's (checked there).
   alignas(8) unsigned char saved_mask_[128];
 };
+
+// While one is alive, the first SIGINT, SIGTERM or SIGHUP waits for its end
+// and then takes effect, while a second ends the run at once, as it would
+// have: for a copy into a pipe, which a reader that stalls could hold for
+// ever. SIGPIPE is left as it is, and so is a signal the process was started
+// with ignored. Not made while a temporary file is armed, nor nested. No-op
+// on Windows.
+class FirstInterruptDeferred {
+ public:
+  FirstInterruptDeferred();
+  ~FirstInterruptDeferred();
+  FirstInterruptDeferred(const FirstInterruptDeferred&) = delete;
+  FirstInterruptDeferred& operator=(const FirstInterruptDeferred&) = delete;
+};

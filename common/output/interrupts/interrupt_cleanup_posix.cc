@@ -1,6 +1,6 @@
 // The interrupt cleanup on POSIX hosts: signal handlers, and the signal mask
 // for the holds.
-#include "common/output/interrupt_cleanup.h"
+#include "common/output/interrupts/interrupt_cleanup.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "common/output/interrupt_cleanup_slots.h"
+#include "common/output/interrupts/interrupt_cleanup_slots.h"
 
 using interrupt_slots::AnyArmed;
 using interrupt_slots::armed;
@@ -65,6 +65,22 @@ void InstallHandlers() {
   handlers_installed = true;
 }
 
+// The signals a deferral holds back once, and the one it holds.
+constexpr int kDeferrableSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kDeferrableCount = sizeof kDeferrableSignals / sizeof kDeferrableSignals[0];
+struct sigaction actions_before_deferral[kDeferrableCount];
+volatile std::sig_atomic_t deferred_signal = 0;
+
+// Async-signal-safe: the first signal is only noted; a second is taken as
+// the interrupt handler takes one.
+void OnDeferrableInterrupt(int signal_number) {
+  if (deferred_signal == 0) {
+    deferred_signal = signal_number;
+    return;
+  }
+  OnInterrupt(signal_number);
+}
+
 void RestoreHandlers() {
   if (!handlers_installed) return;
   for (int i = 0; i < kSignalCount; ++i) sigaction(kInterruptingSignals[i], &earlier_actions[i], nullptr);
@@ -101,4 +117,28 @@ InterruptsHeld::~InterruptsHeld() {
   sigset_t saved;
   std::memcpy(&saved, saved_mask_, sizeof saved);
   sigprocmask(SIG_SETMASK, &saved, nullptr);
+}
+
+// SA_RESTART lets the writes of the copy go on after the first signal.
+FirstInterruptDeferred::FirstInterruptDeferred() {
+  deferred_signal = 0;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnDeferrableInterrupt;
+  action.sa_flags = SA_RESTART;
+  action.sa_mask = InterruptingSet();
+  for (int i = 0; i < kDeferrableCount; ++i) {
+    sigaction(kDeferrableSignals[i], nullptr, &actions_before_deferral[i]);
+    if (actions_before_deferral[i].sa_handler == SIG_IGN) continue;
+    sigaction(kDeferrableSignals[i], &action, nullptr);
+  }
+}
+
+// The noted signal is raised once the actions from before are back, so it
+// ends the process as it would have, only later.
+FirstInterruptDeferred::~FirstInterruptDeferred() {
+  for (int i = 0; i < kDeferrableCount; ++i) sigaction(kDeferrableSignals[i], &actions_before_deferral[i], nullptr);
+  int noted = deferred_signal;
+  deferred_signal = 0;
+  if (noted != 0) raise(noted);
 }
