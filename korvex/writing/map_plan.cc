@@ -1,5 +1,6 @@
 #include "korvex/writing/map_plan.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,8 +49,8 @@ bool IsClaimable(int32_t model) { return model == 0 || (model > 0 && model < num
 
 class Planner {
  public:
-  Planner(const BrushOwnership& ownership, const std::vector<FillerBrush>& fillers, int64_t sides_to_count)
-      : groups_(ownership), fillers_(fillers), sides_to_count_(sides_to_count), first_claim_(MAX_MAP_MODELS, NO_CLAIM) {}
+  Planner(const BrushOwnership& ownership, const std::vector<FillerBrush>& fillers)
+      : groups_(ownership), fillers_(fillers), first_claim_(MAX_MAP_MODELS, NO_CLAIM) {}
 
   MapPlan Plan() {
     for (int32_t e = 0; e < num_entities && !stopped_; ++e) PlanEntity(e);
@@ -91,7 +92,7 @@ class Planner {
     if (planned.area_portal && !stopped_) PlanPortalBrush(planned, origin);
     if (rotating && !stopped_) {
       planned.has_origin_block = true;
-      AddBlock({ORIGIN_BRUSH_BLOCK, 0, origin}, static_cast<int64_t>(origin_brush_planes.size()));
+      AddBlock({ORIGIN_BRUSH_BLOCK, 0, origin}, static_cast<int32_t>(origin_brush_planes.size()));
     }
     plan_.entities.push_back(planned);
   }
@@ -138,19 +139,18 @@ class Planner {
 
   void PlanFillers(PlannedEntity& planned) {
     for (const FillerBrush& filler : fillers_) {
-      AddBlock({SEAL_FILLER_BLOCK, kSolidContents, {0, 0, 0}, &filler}, static_cast<int64_t>(filler.planes.size()));
+      AddBlock({SEAL_FILLER_BLOCK, kSolidContents, {0, 0, 0}, &filler}, static_cast<int32_t>(filler.planes.size()));
     }
     planned.filler_blocks = static_cast<int32_t>(fillers_.size());
   }
 
-  void AddBlock(const MapBlock& block, int64_t sides) {
+  void AddBlock(const MapBlock& block, int32_t sides) {
     plan_.blocks.push_back(block);
-    if (plan_.sides_counted < sides_to_count_ && sides > 0) plan_.sides_counted += sides;
+    plan_.block_sides.push_back(std::max(sides, 0));
   }
 
   ModelGroups groups_;
   const std::vector<FillerBrush>& fillers_;
-  int64_t sides_to_count_;
   std::vector<int32_t> first_claim_;  // by model: the entity that claimed it first
   // Area-portal brushes in the order the passes meet them; the n-th
   // func_areaportal entity (counting from 0) receives entry n.
@@ -162,6 +162,6 @@ class Planner {
 
 }  // namespace
 
-MapPlan PlanMap(const BrushOwnership& ownership, const std::vector<FillerBrush>& fillers, int64_t sides_to_count) {
-  return Planner(ownership, fillers, sides_to_count).Plan();
+MapPlan PlanMap(const BrushOwnership& ownership, const std::vector<FillerBrush>& fillers) {
+  return Planner(ownership, fillers).Plan();
 }

@@ -77,12 +77,11 @@ struct MapPlan {
   std::vector<PlannedEntity> entities;  // as many as the entity table holds
   std::vector<ModelPassStep> steps;
   std::vector<MapBlock> blocks;  // in map order
-  // Sides in the blocks, counted up to a limit given to PlanMap.
-  int64_t sides_counted = 0;
+  std::vector<int32_t> block_sides;  // the sides each block lists, beside blocks
 };
 
 // Plans every entity of entity_table with the owners in ownership, and the
 // fillers in the world's block, which must outlive the plan. Reads the
 // tables only; prints nothing. A level with more area-portal brushes than
 // the list holds is planned up to the step where the run stops.
-MapPlan PlanMap(const BrushOwnership& ownership, const std::vector<FillerBrush>& fillers, int64_t sides_to_count);
+MapPlan PlanMap(const BrushOwnership& ownership, const std::vector<FillerBrush>& fillers);

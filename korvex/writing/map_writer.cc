@@ -159,8 +159,8 @@ void WriteEntity(int32_t e, const PlannedEntity& planned, const MapPlan& plan, c
 
 void WriteMap(const MapContent& content, DialectWriter& dialect) {
   PrintProgress("--- WriteMap ---\n");
-  MapPlan plan = PlanMap(content.ownership, content.fillers, BrushBlockPipeline::kSidesWorthHelpers);
-  bool with_helpers = BrushBlockPipeline::WorthIt(static_cast<int64_t>(plan.blocks.size()), plan.sides_counted);
+  MapPlan plan = PlanMap(content.ownership, content.fillers);
+  bool with_helpers = BrushBlockPipeline::WorthIt(plan.block_sides);
   dialect.Prepare(with_helpers);
   BlockWriter blocks(plan, dialect, content.sides, with_helpers);
   for (size_t e = 0; e < plan.entities.size(); ++e) {
