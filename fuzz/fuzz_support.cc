@@ -32,7 +32,22 @@ std::string WriteInputFile(const uint8_t* data, size_t size) {
   return path;
 }
 
-void SilenceStandardOutput() { std::freopen("/dev/null", "w", stdout); }
+namespace {
+
+ssize_t DropBytes(void*, const char*, size_t size) { return static_cast<ssize_t>(size); }
+
+}  // namespace
+
+// Descriptor 1 leads to /dev/null, and the stream the programs print to
+// takes their bytes as a run's standard output does and drops them in this
+// process: a map's progress is flushed once per brush, and a system call for
+// each of those was a good part of writing a small map.
+void SilenceStandardOutput() {
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+  std::FILE* dropped = fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, DropBytes, nullptr, nullptr});
+  if (dropped == nullptr) std::abort();
+  stdout = dropped;
+}
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+// Sends what the programs print to standard output nowhere, for the whole
+// process.
 void SilenceStandardOutput();
 
 // A file in this process's own scratch folder, for inputs that the tools read

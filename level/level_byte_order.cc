@@ -89,6 +89,9 @@ void ConvertVisHeader(bool to_file_order) {
     FatalError("ConvertLevelByteOrder: visdata cluster_count %i needs %lld bytes, more than the %i the table holds",
                cluster_count, 4 + 8LL * cluster_count, MAX_MAP_VISDATA);
   }
+  // The count is checked on every host; where the file's order is the host's,
+  // the words would be written back as they are, up to a megabyte of them.
+  if constexpr (!Order::kTurnsBytes) return;
   WriteVisWord(0, Order::Int32(stored));
   for (int32_t pair = 0; pair < cluster_count; ++pair) {
     WriteVisWord(1 + 2 * pair, Order::Int32(ReadVisWord(1 + 2 * pair)));

@@ -1,8 +1,10 @@
 // Writes the levels that the cross-host check runs through every build, besides
 // the sample level, into the folder named on the command line.
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,33 @@ void WriteWithExtensions(const std::filesystem::path& folder, const char* name, 
   WriteFileBytes((folder / name).string(), file);
 }
 
+// 160 brushes that all list the same 40 sides, a prism of 38 faces: 6,400
+// sides spread evenly over three chunks of blocks, enough for the map to be
+// formatted on helper threads where the machine has processors to spare, in
+// a file small enough to seed the fuzz targets.
+TestLevel BrushesSharingTheirSides() {
+  constexpr int kBrushes = 160;
+  constexpr int kSides = 40;
+  TestLevel level;
+  level.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
+  level.AddTexInfo("e1u1/floor", {1, 0, 0}, 0, {0, -1, 0}, 0);
+  std::vector<LevelBrushSide> sides;
+  for (int k = 0; k < kSides - 2; ++k) {
+    double angle = 2 * std::numbers::pi * k / (kSides - 2);
+    Vec3 normal = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle)), 0};
+    sides.push_back({static_cast<uint16_t>(level.AddPlane(normal, 64)), 0});
+  }
+  sides.push_back({static_cast<uint16_t>(level.AddPlane({0, 0, 1}, 64)), 0});
+  sides.push_back({static_cast<uint16_t>(level.AddPlane({0, 0, -1}, 0)), 0});
+  std::vector<uint16_t> brush_numbers = {static_cast<uint16_t>(level.AddBrush(sides))};
+  while (level.brushes.size() < kBrushes) {
+    brush_numbers.push_back(static_cast<uint16_t>(level.brushes.size()));
+    level.brushes.push_back(level.brushes.front());
+  }
+  level.AddModel(brush_numbers);
+  return level;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +97,8 @@ int main(int argc, char** argv) {
       RandomLevelFile generated = RandomLevel(seed);
       Write(folder, ("random_" + std::to_string(seed) + ".bsp").c_str(), generated.level, generated.layout);
     }
+
+    Write(folder, "shared_sides.bsp", BrushesSharingTheirSides());
 
     WriteWithExtensions(folder, "extension_block.bsp");
     WriteWithExtensions(folder, "extension_block_outside.bsp", 8);

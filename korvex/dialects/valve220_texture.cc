@@ -1,5 +1,6 @@
 #include "korvex/dialects/valve220_texture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -114,7 +115,8 @@ void FillRecordText(RecordText& text, const LevelTexInfo& projection, const Row&
 }
 
 // Only rows with a direction are kept; the others depend on the side's
-// plane. Null where the caller must write the numbers itself.
+// plane. Null where the caller must write the numbers itself. record is one
+// SideTexinfoAt accepted, so Prepare cleared its entry.
 const RecordText* TextOfRecord(Valve220RecordTexts* record_texts, int32_t record, const LevelTexInfo& projection,
                                const Row& u, const Row& v) {
   if (record_texts == nullptr) return nullptr;
@@ -197,9 +199,13 @@ void AppendValve220GeneratedTexture(MapLine& line, const LevelPlane& plane, cons
 
 int32_t Valve220RecordTextsBytes() { return static_cast<int32_t>(sizeof(Valve220RecordTexts)); }
 
+// The room is for every record the table can hold, but a side names only the
+// records loaded (or the first slot, for none), so only those are cleared:
+// clearing all 8192 cost more than writing a small level's whole map.
 Valve220RecordTexts* PrepareValve220RecordTexts() {
   auto* record_texts = static_cast<Valve220RecordTexts*>(TrackedMalloc(Valve220RecordTextsBytes()));
-  std::memset(record_texts, 0, sizeof(Valve220RecordTexts));
+  auto named = static_cast<size_t>(std::clamp<int32_t>(num_texinfo, 1, MAX_MAP_TEXINFO));
+  std::memset(record_texts->records, 0, named * sizeof(RecordText));
   return record_texts;
 }
 

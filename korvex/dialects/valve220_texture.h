@@ -34,8 +34,9 @@ void AppendValve220GeneratedTexture(MapLine& line, const LevelPlane& plane, cons
                                     int32_t flags);
 
 // Makes room for the text of every projection record the table can hold,
-// through the tracked allocator (kValve220RecordTextsBytes). Called on the
-// thread that writes the map, before any valve220 side, so that sides
+// through the tracked allocator (Valve220RecordTextsBytes), ready for the
+// records of the level loaded now. Called on the thread that writes the map,
+// once the level is loaded and before any valve220 side, so that sides
 // formatted on other threads share the room without allocating.
 Valve220RecordTexts* PrepareValve220RecordTexts();
 

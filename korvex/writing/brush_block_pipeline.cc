@@ -1,6 +1,7 @@
 #include "korvex/writing/brush_block_pipeline.h"
 
 #include <algorithm>
+#include <numeric>
 #include <system_error>
 
 #include "common/fatal_error.h"
@@ -24,6 +25,24 @@ constexpr int32_t kChunksAheadPerWorker = 2;
 
 bool BrushBlockPipeline::WorthIt(int64_t block_count, int64_t side_count) {
   return HelpersPayFor(block_count, side_count);
+}
+
+bool BrushBlockPipeline::WorthIt(std::span<const int32_t> block_sides) {
+  int64_t sides = std::accumulate(block_sides.begin(), block_sides.end(), int64_t{0});
+  return WorthIt(static_cast<int64_t>(block_sides.size()), sides) && SidesSpreadOverChunks(block_sides);
+}
+
+bool BrushBlockPipeline::SidesSpreadOverChunks(std::span<const int32_t> block_sides) {
+  int64_t sides = 0;
+  int64_t largest_chunk = 0;
+  for (size_t first = 0; first < block_sides.size(); first += kBlocksPerChunk) {
+    std::span<const int32_t> chunk =
+        block_sides.subspan(first, std::min<size_t>(kBlocksPerChunk, block_sides.size() - first));
+    int64_t chunk_sides = std::accumulate(chunk.begin(), chunk.end(), int64_t{0});
+    sides += chunk_sides;
+    largest_chunk = std::max(largest_chunk, chunk_sides);
+  }
+  return 2 * largest_chunk <= sides;
 }
 
 BrushBlockPipeline::BrushBlockPipeline(int64_t block_count, FormatBlock format, int32_t helpers,

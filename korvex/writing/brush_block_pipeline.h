@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,18 @@ class BrushBlockPipeline {
   // this machine (HelpersPayFor, common/helper_threads.h): they need another
   // processor, a few chunks, and more work than starting them costs.
   static bool WorthIt(int64_t block_count, int64_t side_count);
+
+  // The same for a map whose blocks list these numbers of sides, in map
+  // order, which must besides be spread over the chunks.
+  static bool WorthIt(std::span<const int32_t> block_sides);
+
+  // Whether no chunk of blocks with these numbers of sides holds more than
+  // half of all their sides. The writer takes the chunks in turn, so while
+  // it waits for such a chunk the helpers have less than it to share, and its
+  // text is made in a buffer and copied once more (measured: maps whose
+  // largest chunk held 60 % or 91 % of the sides took 4 to 57 % longer with
+  // helpers than on one processor, in every dialect).
+  static bool SidesSpreadOverChunks(std::span<const int32_t> block_sides);
 
   // The sides beyond which helpers pay.
   static constexpr int64_t kSidesWorthHelpers = ::kSidesWorthHelpers;

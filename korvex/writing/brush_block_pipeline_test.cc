@@ -5,9 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <new>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "common/fatal_error.h"
 #include "common/output/output_sink.h"
@@ -73,6 +76,33 @@ TEST(BrushBlockPipeline, PutsEveryBlockInOrderWhateverTheHelpers) {
       EXPECT_EQ(taken.text, expected.text);
       EXPECT_EQ(taken.count_sum, expected.count_sum);
     }
+  }
+}
+
+// The pipeline takes blocks in chunks of 64; a map whose largest chunk holds
+// more than half of its sides is written on one processor.
+TEST(BrushBlockPipeline, HelpersNeedTheSidesSpreadOverTheChunks) {
+  auto blocks = [](std::initializer_list<std::pair<int, int32_t>> runs) {
+    std::vector<int32_t> sides;
+    for (auto [count, each] : runs) sides.insert(sides.end(), static_cast<size_t>(count), each);
+    return sides;
+  };
+  struct Case {
+    const char* what;
+    std::vector<int32_t> block_sides;
+    bool spread;
+  };
+  const Case cases[] = {
+      {"three even chunks", blocks({{192, 40}}), true},
+      {"one block after the rest holds most", blocks({{147, 6}, {1, 8000}}), false},
+      {"the same block first", blocks({{1, 8000}, {147, 6}}), false},
+      {"the last chunk's 32 blocks hold 83 %", blocks({{128, 6}, {32, 120}}), false},
+      {"two chunks of exactly half", blocks({{128, 10}}), true},
+      {"one side more than half", blocks({{1, 11}, {127, 10}}), false},
+      {"many small chunks beside a large one", blocks({{64, 100}, {640, 12}}), true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BrushBlockPipeline::SidesSpreadOverChunks(c.block_sides), c.spread) << c.what;
   }
 }
 

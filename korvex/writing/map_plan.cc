@@ -1,5 +1,6 @@
 #include "korvex/writing/map_plan.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,7 +92,7 @@ class Planner {
     if (e == 0 && !stopped_) PlanFillers();
     if (planned.area_portal && !stopped_) PlanPortalBrush(origin);
     if (rotating && !stopped_) {
-      AddBlock({MapBlock::Kind::kOriginCube, 0, 0, origin}, static_cast<int64_t>(origin_brush_planes.size()));
+      AddBlock({MapBlock::Kind::kOriginCube, 0, 0, origin}, static_cast<int32_t>(origin_brush_planes.size()));
     }
     planned.end_block = static_cast<int64_t>(plan_.blocks.size());
     plan_.entities.push_back(planned);
@@ -139,13 +140,13 @@ class Planner {
   void PlanFillers() {
     for (const FillerBrush& filler : fillers_) {
       AddBlock({MapBlock::Kind::kSealFiller, 0, kSolidContents, {0, 0, 0}, &filler},
-               static_cast<int64_t>(filler.planes.size()));
+               static_cast<int32_t>(filler.planes.size()));
     }
   }
 
-  void AddBlock(const MapBlock& block, int64_t sides) {
+  void AddBlock(const MapBlock& block, int32_t sides) {
     plan_.blocks.push_back(block);
-    if (sides > 0) plan_.side_count += sides;
+    plan_.block_sides.push_back(std::max(sides, 0));
   }
 
   ModelGroups groups_;

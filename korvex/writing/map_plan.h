@@ -79,8 +79,7 @@ struct MapPlan {
   std::vector<PlannedEntity> entities;  // as many as the entity table holds
   std::vector<ModelPassStep> steps;
   std::vector<MapBlock> blocks;  // in map order
-  // The sides of every block, a brush record's negative count taken as none.
-  int64_t side_count = 0;
+  std::vector<int32_t> block_sides;  // the sides each block lists, beside blocks
 };
 
 // Plans every entity of entity_table with the owners in ownership, and the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,8 @@ TEST(PlanMap, EachEntityHasItsOwnRangeOfBlocks) {
   EXPECT_EQ(plan.blocks[5].origin.z, 24);
   EXPECT_EQ(plan.blocks[2].filler, &fillers[0]);
   EXPECT_EQ(plan.blocks[3].filler, &fillers[1]);
-  EXPECT_EQ(plan.side_count, 8 * 6);
+  ASSERT_EQ(plan.block_sides.size(), plan.blocks.size());
+  EXPECT_EQ(std::accumulate(plan.block_sides.begin(), plan.block_sides.end(), 0), 8 * 6);
 
   ASSERT_EQ(plan.entities.size(), std::size(expected_ranges));
   for (size_t e = 0; e < plan.entities.size(); ++e) {

@@ -169,7 +169,7 @@ void WriteMap(const MapContent& content, DialectWriter& dialect, OutputSink& map
   SendMapTextTo send(map);
   PrintProgress("--- WriteMap ---\n");
   const MapPlan& plan = content.plan;
-  bool with_helpers = BrushBlockPipeline::WorthIt(static_cast<int64_t>(plan.blocks.size()), plan.side_count);
+  bool with_helpers = BrushBlockPipeline::WorthIt(plan.block_sides);
   dialect.Prepare(with_helpers);
   BlockWriter blocks(plan, dialect, content.sides, with_helpers);
   for (size_t e = 0; e < plan.entities.size(); ++e) {
