@@ -85,6 +85,9 @@ void ClipPolygonBehindInto(const SolidPolygon& polygon, const SolidPlane& plane,
     kept = polygon;
     return;
   }
+  // A plane cuts a convex polygon along one line, so it gains one corner at
+  // most: the room for it is taken once.
+  kept.reserve(count + 1);
   for (size_t i = 0; i < count; ++i) {
     const SolidPoint& a = polygon[i];
     const SolidPoint& b = polygon[(i + 1) % count];

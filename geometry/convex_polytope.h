@@ -49,6 +49,8 @@ std::vector<SolidPolygon> FacePolygonsOf(const std::vector<SolidPlane>& planes, 
 
 // Keeps the part of polygon behind plane (points within kOnPlane of it stay).
 SolidPolygon ClipPolygonBehind(const SolidPolygon& polygon, const SolidPlane& plane);
+// The same into kept, whose storage a loop of clips can reuse.
+void ClipPolygonBehindInto(const SolidPolygon& polygon, const SolidPlane& plane, SolidPolygon& kept);
 
 // The square on plane, kSolidReach from its centre along each in-plane axis,
 // wound so that its normal is plane's.

@@ -54,11 +54,25 @@ bool AllDigits(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// The folder that holds the name, with every link resolved: /dev/fd and
-// /proc/self/fd both lead to /proc/PID/fd.
-std::string ResolvedFolderOf(const char* path) {
+// The file system a folder lies on, or -1 when it cannot be looked at.
+long long DeviceOf(const char* folder) {
+  struct stat status;
+  return stat(folder, &status) == 0 ? static_cast<long long>(status.st_dev) : -1;
+}
+
+// The folder that holds the name, with every link resolved, where it can be
+// a folder of descriptor names (/dev, /proc/PID/fd: /dev/fd and
+// /proc/self/fd both lead to the latter); "" for any other. Such a folder
+// lies on the file system of /dev or of /proc, which one look at the folder
+// tells: resolving it, a look at each part of its path, is left to those.
+std::string DescriptorFolderOf(const char* path) {
+  static const long long dev_device = DeviceOf("/dev");
+  static const long long proc_device = DeviceOf("/proc");
   fs::path folder = fs::path(path).parent_path();
-  char* resolved = realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+  const char* looked_at = folder.empty() ? "." : folder.c_str();
+  long long device = DeviceOf(looked_at);
+  if (device < 0 || (device != dev_device && device != proc_device)) return "";
+  char* resolved = realpath(looked_at, nullptr);
   if (resolved == nullptr) return "";
   std::string text(resolved);
   std::free(resolved);
@@ -202,7 +216,7 @@ std::string ReplacementRefusal(const std::string& final_path) {
 }
 
 int DescriptorBehindName(const char* path) {
-  std::string folder = ResolvedFolderOf(path);
+  std::string folder = DescriptorFolderOf(path);
   std::string name = fs::path(path).filename().string();
   if (folder == "/dev") {
     if (name == "stdin") return 0;
@@ -216,7 +230,7 @@ int DescriptorBehindName(const char* path) {
 }
 
 bool NamesAnotherProcessDescriptor(const char* path) {
-  return !ProcessOfDescriptorFolder(ResolvedFolderOf(path)).empty();
+  return !ProcessOfDescriptorFolder(DescriptorFolderOf(path)).empty();
 }
 
 bool ReachesStandardStream(int descriptor, int stream) {

@@ -34,13 +34,20 @@ SolidPolygon ChargedClip(const SolidPolygon& polygon, const SolidPlane& plane, T
   return ClipPolygonBehind(polygon, plane);
 }
 
-// What FacePolygonsOf gives, each corner clipped charged as a test.
+// What FacePolygonsOf gives, each corner clipped charged as a test. The two
+// polygons of a face's clips share their storage, as FacePolygonOf's do.
 std::vector<SolidPolygon> ChargedPolygonsOf(const std::vector<SolidPlane>& planes, TestBudget& budget) {
   std::vector<SolidPolygon> polygons(planes.size());
+  SolidPolygon clipped;
+  clipped.reserve(planes.size() + 4);
   for (size_t i = 0; i < planes.size(); ++i) {
     SolidPolygon polygon = BaseSquareOf(planes[i]);
+    polygon.reserve(planes.size() + 4);
     for (size_t j = 0; j < planes.size() && !polygon.empty(); ++j) {
-      if (j != i) polygon = ChargedClip(polygon, planes[j], budget);
+      if (j == i) continue;
+      budget.Spend(polygon.size());
+      ClipPolygonBehindInto(polygon, planes[j], clipped);
+      polygon.swap(clipped);
     }
     polygons[i] = std::move(polygon);
   }
