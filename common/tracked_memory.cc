@@ -1,5 +1,6 @@
 #include "common/tracked_memory.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -18,34 +19,58 @@ struct alignas(std::max_align_t) BlockHeader {
   int32_t size;
 };
 
-int64_t allocations_made = 0;
-int64_t allocations_until_refusal = 0;  // 0: no refusal is armed
+// Helper threads allocate too, so the counts are atomic; their order between
+// threads does not matter, only that none is lost.
+std::atomic<int64_t> allocations_made{0};
+std::atomic<int64_t> allocations_until_refusal{0};  // 0: no refusal is armed
+std::atomic<bool> refusing_deferred{false};
+std::atomic<int64_t> deferred_refused{0};
 
-bool RefusalDue() {
-  ++allocations_made;
-  return allocations_until_refusal > 0 && --allocations_until_refusal == 0;
+bool CountdownReachesZero() {
+  int64_t left = allocations_until_refusal.load(std::memory_order_relaxed);
+  while (left > 0) {
+    if (allocations_until_refusal.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) return left == 1;
+  }
+  return false;
 }
 
 // A negative size, a count that would pass what 64 bits hold and an armed
 // refusal are all treated as the allocator's refusal.
 void* SystemBlock(int32_t size) {
-  bool refused = RefusalDue();
+  bool refused = AllocationRefused();
   if (refused || size < 0 || size > std::numeric_limits<int64_t>::max() - bytes_in_use) return nullptr;
   return std::malloc(sizeof(BlockHeader) + static_cast<size_t>(size));
 }
 
 }  // namespace
 
-void FailNthTrackedAllocation(int64_t n) { allocations_until_refusal = n > 0 ? n : 0; }
+bool AllocationRefused() {
+  allocations_made.fetch_add(1, std::memory_order_relaxed);
+  if (refusing_deferred.load(std::memory_order_relaxed) && FatalErrorsDeferred()) {
+    deferred_refused.fetch_add(1, std::memory_order_relaxed);
+    return true;
+  }
+  return CountdownReachesZero();
+}
 
-int64_t TrackedAllocationCount() { return allocations_made; }
+// A helper reads nothing here that the main thread moves.
+[[noreturn]] void StopOutOfMemory(long long size) {
+  if (FatalErrorsDeferred()) throw FatalErrorDeferred{};
+  FatalError("Out of memory! %s failed for %lld bytes! %lld bytes already used!", "malloc", size,
+             static_cast<long long>(bytes_in_use));
+}
+
+void FailNthAllocation(int64_t n) { allocations_until_refusal.store(n > 0 ? n : 0, std::memory_order_relaxed); }
+
+void RefuseDeferredAllocations(bool on) { refusing_deferred.store(on, std::memory_order_relaxed); }
+
+int64_t DeferredAllocationsRefused() { return deferred_refused.load(std::memory_order_relaxed); }
+
+int64_t AllocationCount() { return allocations_made.load(std::memory_order_relaxed); }
 
 void* TrackedMalloc(int32_t size) {
   void* block = SystemBlock(size);
-  if (block == nullptr) {
-    FatalError("Out of memory! %s failed for %i bytes! %lld bytes already used!", "malloc", size,
-               static_cast<long long>(bytes_in_use));
-  }
+  if (block == nullptr) StopOutOfMemory(size);
   auto* header = static_cast<BlockHeader*>(block);
   header->size = size;
   bytes_in_use += size;

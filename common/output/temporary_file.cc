@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "common/fatal_error.h"
 #include "common/native_path.h"
@@ -49,7 +50,9 @@ std::FILE* TemporaryFile::Create(const OutputTarget& target) {
     descriptor = platform::CreateExclusive(temporary, text);
     reason = errno;
     if (descriptor >= 0) {
-      path_ = temporary;
+      // Moved, since a copy could fail for want of memory with the file made
+      // and its name lost.
+      path_ = std::move(temporary);
     } else {
       DisarmInterruptCleanup(interrupt_slot_);
       interrupt_slot_ = -1;
