@@ -57,3 +57,6 @@ else
 fi
 # --- end of the start-up and batch rows ---------------------------------------
 "$bin/bench/hostile_inputs" "$PWD/$bin/korvex/korvex" "$work/hostile"
+# pellix holds the bytes that several lumps name once, and refuses a level too
+# long to write before reading a lump: the README's memory figure.
+"$bin/bench/carried_lumps_memory" "$PWD/$bin/pellix/pellix" "$work/carried"
