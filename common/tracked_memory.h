@@ -1,7 +1,7 @@
 // A thin layer over the system allocator that keeps a running count of the
 // bytes in use, so that an out-of-memory stop can say how much was taken, and
 // the allocation count that every allocation of the process goes through,
-// the containers' operator new included (operator_new.cc): each one is
+// the containers' operator new included (defined beside it): each one is
 // counted, a test may have one refused, and a refused one ends the run.
 #pragma once
 

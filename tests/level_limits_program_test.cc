@@ -326,8 +326,11 @@ TEST(LevelLimits, PellixRefusesToWriteALevelOneByteLongerThanEitherProgramReads)
 // them, in a native build without sanitizers (the default preset).
 TEST(LevelLimits, ALevelOfTheLongestLengthIsWrittenAndReadByBothPrograms) {
 #if defined(PROGRAMS_SANITIZED) || defined(PROGRAMS_EMULATED)
-  GTEST_SKIP() << "two 2 GiB files are written in the native build without sanitizers only";
+  constexpr bool kDefaultPreset = false;
 #else
+  constexpr bool kDefaultPreset = true;
+#endif
+  if (!kDefaultPreset) GTEST_SKIP() << "two 2 GiB files are written in the native build without sanitizers only";
   ScratchDir scratch;
   constexpr uintmax_t kRoomNeeded = uintmax_t{5} << 30;
   if (std::filesystem::space(scratch.path()).available < kRoomNeeded) {
@@ -348,7 +351,6 @@ TEST(LevelLimits, ALevelOfTheLongestLengthIsWrittenAndReadByBothPrograms) {
   EXPECT_EQ(again.exit_status, 0) << again.output;
   EXPECT_EQ(again.output, "");
   EXPECT_EQ(std::filesystem::file_size(scratch.Path("again.bsp")), static_cast<uintmax_t>(kLongestLevelFile));
-#endif
 }
 #endif
 

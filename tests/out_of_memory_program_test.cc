@@ -47,10 +47,18 @@ long StartingLimitKib(const std::string& program) {
   return -1;
 }
 
-TEST(OutOfMemoryProgram, EveryLimitOnTheAddressSpaceEndsWholeOrWithTheFramedStop) {
+// A sanitizer or an emulator needs more address space than these limits
+// leave.
 #if defined(PROGRAMS_SANITIZED) || defined(PROGRAMS_EMULATED)
-  GTEST_SKIP() << "a sanitizer or an emulator needs more address space than these limits leave";
+constexpr bool kLimitsLeaveTheProgramsRoom = false;
 #else
+constexpr bool kLimitsLeaveTheProgramsRoom = true;
+#endif
+
+TEST(OutOfMemoryProgram, EveryLimitOnTheAddressSpaceEndsWholeOrWithTheFramedStop) {
+  if (!kLimitsLeaveTheProgramsRoom) {
+    GTEST_SKIP() << "a sanitizer or an emulator needs more address space than these limits leave";
+  }
   // pellix holds a lighting lump past its table as a block of its own, so
   // that some limits leave room for the program and not for the level.
   const TestLevel capacity = CapacityLevel(1);
@@ -105,7 +113,6 @@ TEST(OutOfMemoryProgram, EveryLimitOnTheAddressSpaceEndsWholeOrWithTheFramedStop
     EXPECT_GT(stops, 0) << "no limit was tight enough to stop the run";
     EXPECT_GT(whole_runs, 0) << "no limit was loose enough for the run";
   }
-#endif
 }
 #endif
 

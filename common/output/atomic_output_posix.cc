@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "common/output/interrupt_cleanup.h"
@@ -55,11 +56,11 @@ bool AllDigits(const std::string& text) {
 // /proc/self/fd both lead to /proc/PID/fd.
 std::string ResolvedFolderOf(const char* path) {
   fs::path folder = fs::path(path).parent_path();
-  char* resolved = realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+  // Owned, since copying it may stop the run for want of memory.
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(folder.empty() ? "." : folder.c_str(), nullptr),
+                                                       &std::free);
   if (resolved == nullptr) return "";
-  std::string text(resolved);
-  std::free(resolved);
-  return text;
+  return std::string(resolved.get());
 }
 
 // /proc/PID/fd or /proc/PID/task/TID/fd; the PID when the folder is one.
