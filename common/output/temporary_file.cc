@@ -76,13 +76,13 @@ std::FILE* TemporaryFile::Create(const OutputTarget& target) {
   return stream;
 }
 
+// A stop between arming the cleanup and making the file (no memory for the
+// name's conversion, say) leaves a slot armed without a file: it goes too.
 void TemporaryFile::Remove() {
-  if (!path_.empty() && !kept_) {
-    InterruptsHeld held;
-    RemoveNativeFile(path_.c_str());
-    DisarmInterruptCleanup(interrupt_slot_);
-    interrupt_slot_ = -1;
-  }
+  InterruptsHeld held;
+  if (!path_.empty() && !kept_) RemoveNativeFile(path_.c_str());
+  DisarmInterruptCleanup(interrupt_slot_);
+  interrupt_slot_ = -1;
   path_.clear();
 }
 
