@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -224,7 +225,7 @@ bool PeakMemoryMeansTheProgramsOwn() {
 }
 
 // Sixteen lumps that name the same 255 MiB of a sparse file would make a
-// level of 4 GiB: that is known from the directory, before a lump is read,
+// level of almost 4 GiB: that is known from the directory, before a lump is read,
 // so the refusal costs no memory.
 TEST(LevelLimits, PellixRefusesALevelTooLongToWriteBeforeReadingItsLumps) {
   ScratchDir scratch;
@@ -290,29 +291,40 @@ TEST(LevelLimits, PellixRefusesALevelThatGrowsPastTheLimit) {
   EXPECT_EQ(FilesIn(scratch.path()), (std::vector<std::string>{"in.bsp", "out.bsp"}));
 }
 
-// A level whose areas share bytes with its lighting, made as long as it must
-// be for its protected copy to have the length asked: sparse, so the input
-// costs no disk. Its head is given back.
-std::vector<uint8_t> LevelThatProtectsTo(int64_t protected_length, const std::string& path) {
-  TestLevel level = SampleLevelWithLighting(4096);
+// A level made as long as it must be for its protected copy to have the
+// length asked: a lighting lump past its table takes the bulk, a hole in a
+// sparse file, so the input costs no disk; the areas name its first bytes,
+// so the copy is longer than the input; and two or three bytes after the
+// last lump give the length that four-byte lumps cannot.
+void WriteLevelThatProtectsTo(int64_t protected_length, const std::string& path) {
+  TestLevel level = SampleLevel();
+  level.lightdata.clear();
   level.areas.clear();
-  LumpEntry lighting = LumpEntryOf(BuildLevelFile(level), LUMP_LIGHTING);
+  std::vector<uint8_t> plain = BuildLevelFile(level);
+  ASSERT_EQ(plain.size() % 4, 0u);
+  size_t tail_length = protected_length % 4 == 0 ? 4 : static_cast<size_t>(protected_length % 4);
+  const std::string after_the_lumps = std::string("TAIL").substr(0, tail_length);
+  const int32_t areas_length = MAX_MAP_AREAS * static_cast<int32_t>(sizeof(LevelArea));
+  int64_t lighting_length = protected_length - ProtectedLength(plain, static_cast<int64_t>(plain.size())) -
+                            areas_length - static_cast<int64_t>(after_the_lumps.size());
+  ASSERT_EQ(lighting_length % 4, 0);
   LevelLayout layout;
-  layout.directory_overrides[LUMP_AREAS] = {lighting.offset, MAX_MAP_AREAS * static_cast<int32_t>(sizeof(LevelArea))};
-  layout.trailing_bytes = {'T', 'A', 'I', 'L'};
+  layout.directory_overrides[LUMP_LIGHTING] = {static_cast<int32_t>(plain.size()), static_cast<int32_t>(lighting_length)};
+  layout.directory_overrides[LUMP_AREAS] = {static_cast<int32_t>(plain.size()), areas_length};
   std::vector<uint8_t> head = BuildLevelFile(level, layout);
-  int64_t growth = ProtectedLength(head, static_cast<int64_t>(head.size())) - static_cast<int64_t>(head.size());
   WriteFileBytes(path, head);
-  std::filesystem::resize_file(path, static_cast<uintmax_t>(protected_length - growth));
-  EXPECT_EQ(ProtectedLength(head, protected_length - growth), protected_length);
-  return head;
+  std::filesystem::resize_file(path, head.size() + static_cast<uintmax_t>(lighting_length));
+  std::ofstream(path, std::ios::binary | std::ios::app) << after_the_lumps;
+  int64_t input_length = static_cast<int64_t>(std::filesystem::file_size(path));
+  ASSERT_LE(input_length, kLongestLevelFile);
+  EXPECT_EQ(ProtectedLength(head, input_length), protected_length);
 }
 
 // The writer and the loader hold one limit: a protected copy of exactly one
 // byte more is refused, as the loader would refuse to read it.
 TEST(LevelLimits, PellixRefusesToWriteALevelOneByteLongerThanEitherProgramReads) {
   ScratchDir scratch;
-  LevelThatProtectsTo(kLongestLevelFile + 1, scratch.Path("in.bsp"));
+  WriteLevelThatProtectsTo(kLongestLevelFile + 1, scratch.Path("in.bsp"));
   RunOptions options;
   options.working_directory = scratch.path();
   ProgramRun run = RunProgram(PellixProgram(), {"-q", "in.bsp", "out.bsp"}, options);
@@ -337,7 +349,7 @@ TEST(LevelLimits, ALevelOfTheLongestLengthIsWrittenAndReadByBothPrograms) {
     if (RunningInCi()) FAIL() << "fewer than 5 GiB free beside " << scratch.path();
     GTEST_SKIP() << "fewer than 5 GiB free beside " << scratch.path() << " for two 2 GiB files";
   }
-  LevelThatProtectsTo(kLongestLevelFile, scratch.Path("in.bsp"));
+  WriteLevelThatProtectsTo(kLongestLevelFile, scratch.Path("in.bsp"));
   RunOptions options;
   options.working_directory = scratch.path();
   ProgramRun protect = RunProgram(PellixProgram(), {"-q", "in.bsp", "out.bsp"}, options);
