@@ -21,20 +21,14 @@ struct alignas(std::max_align_t) BlockHeader {
   int32_t size;
 };
 
-// Helper threads allocate too, so the counts are atomic; their order between
-// threads does not matter, only that none is lost.
-std::atomic<int64_t> allocations_made{0};
-std::atomic<int64_t> allocations_until_refusal{0};  // 0: no refusal is armed
-std::atomic<bool> refusing_deferred{false};
+// Each thread counts its own allocations and has its own countdown, so that
+// counting costs the helper threads, which allocate a good deal, no memory
+// they share. The switch that refuses deferred allocations is only read
+// outside tests, on a line of its own.
+thread_local int64_t allocations_made = 0;
+thread_local int64_t allocations_until_refusal = 0;  // 0: no refusal is armed
+alignas(64) std::atomic<bool> refusing_deferred{false};
 std::atomic<int64_t> deferred_refused{0};
-
-bool CountdownReachesZero() {
-  int64_t left = allocations_until_refusal.load(std::memory_order_relaxed);
-  while (left > 0) {
-    if (allocations_until_refusal.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) return left == 1;
-  }
-  return false;
-}
 
 // A negative size, a count that would pass what 64 bits hold and an armed
 // refusal are all treated as the allocator's refusal.
@@ -47,12 +41,13 @@ void* SystemBlock(int32_t size) {
 }  // namespace
 
 bool AllocationRefused() {
-  allocations_made.fetch_add(1, std::memory_order_relaxed);
+  ++allocations_made;
+  if (allocations_until_refusal > 0 && --allocations_until_refusal == 0) return true;
   if (refusing_deferred.load(std::memory_order_relaxed) && FatalErrorsDeferred()) {
     deferred_refused.fetch_add(1, std::memory_order_relaxed);
     return true;
   }
-  return CountdownReachesZero();
+  return false;
 }
 
 // A helper reads nothing here that the main thread moves.
@@ -62,13 +57,13 @@ bool AllocationRefused() {
              static_cast<long long>(bytes_in_use));
 }
 
-void FailNthAllocation(int64_t n) { allocations_until_refusal.store(n > 0 ? n : 0, std::memory_order_relaxed); }
+void FailNthAllocation(int64_t n) { allocations_until_refusal = n > 0 ? n : 0; }
 
 void RefuseDeferredAllocations(bool on) { refusing_deferred.store(on, std::memory_order_relaxed); }
 
 int64_t DeferredAllocationsRefused() { return deferred_refused.load(std::memory_order_relaxed); }
 
-int64_t AllocationCount() { return allocations_made.load(std::memory_order_relaxed); }
+int64_t AllocationCount() { return allocations_made; }
 
 void* TrackedMalloc(int32_t size) {
   void* block = SystemBlock(size);

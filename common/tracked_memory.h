@@ -24,8 +24,8 @@ struct TrackedBlockRelease {
 };
 using TrackedBuffer = std::unique_ptr<char, TrackedBlockRelease>;
 
-// Counts one allocation, on any thread, and says whether fault injection
-// refuses it.
+// Counts one allocation of the calling thread and says whether fault
+// injection refuses it.
 bool AllocationRefused();
 
 // Ends the run as the system allocator's refusal of size bytes does:
@@ -34,9 +34,9 @@ bool AllocationRefused();
 // FatalErrorDeferred at once, and the owner of the work redoes it.
 [[noreturn]] void StopOutOfMemory(long long size);
 
-// Fault injection for tests, off unless armed: the n-th allocation after this
-// call, on any thread, is refused as if the system allocator had no memory
-// left, once; n = 0 disarms it.
+// Fault injection for tests, off unless armed: the n-th allocation of the
+// calling thread after this call is refused as if the system allocator had
+// no memory left, once; n = 0 disarms it.
 void FailNthAllocation(int64_t n);
 
 // Fault injection for tests: while on, every allocation made where fatal
@@ -45,5 +45,5 @@ void RefuseDeferredAllocations(bool on);
 // How many allocations that made in this process.
 int64_t DeferredAllocationsRefused();
 
-// How many allocations this process has counted, refused ones included.
+// How many allocations the calling thread has made, refused ones included.
 int64_t AllocationCount();
