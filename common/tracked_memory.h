@@ -42,7 +42,7 @@ void FailNthAllocation(int64_t n);
 // Fault injection for tests: while on, every allocation made where fatal
 // errors are deferred (work done ahead on a helper thread) is refused.
 void RefuseDeferredAllocations(bool on);
-// How many allocations that made in this process.
+// How many allocations that has refused in this process.
 int64_t DeferredAllocationsRefused();
 
 // How many allocations the calling thread has made, refused ones included.
