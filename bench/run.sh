@@ -101,3 +101,6 @@ if [ -f "$real_levels/level01.bsp" ]; then
 fi
 # --- end of the batch mode row -----------------------------------------------
 "$bin/bench/hostile_inputs" "$PWD/$bin/korvex/korvex" "$work/hostile"
+# pellix holds the bytes that several lumps name once, and refuses a level too
+# long to write before reading a lump: the README's memory figure.
+"$bin/bench/carried_lumps_memory" "$PWD/$bin/pellix/pellix" "$work/carried"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-TimedRun RunTimed(const std::vector<std::string>& command) {
+TimedRun RunTimed(const std::vector<std::string>& command, int expected_status) {
   std::fflush(stdout);
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
@@ -24,7 +24,7 @@ TimedRun RunTimed(const std::vector<std::string>& command) {
   struct rusage usage {};
   wait4(child, &status, 0, &usage);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != expected_status) {
     std::fprintf(stderr, "bench: %s failed\n", command[0].c_str());
     std::exit(1);
   }

@@ -1,5 +1,6 @@
 // Runs one command with its standard output discarded and measures its wall
-// time and peak resident size; a command that fails ends the benchmark.
+// time and peak resident size; a command that ends with another status than
+// the one expected ends the benchmark.
 #pragma once
 
 #include <string>
@@ -10,4 +11,4 @@ struct TimedRun {
   long peak_kib;
 };
 
-TimedRun RunTimed(const std::vector<std::string>& command);
+TimedRun RunTimed(const std::vector<std::string>& command, int expected_status = 0);

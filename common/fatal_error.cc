@@ -9,15 +9,19 @@
 namespace {
 FatalCleanup fatal_cleanup = nullptr;
 thread_local bool deferring_fatal_errors = false;
+thread_local bool cleaning_up = false;
 }  // namespace
 
 DeferFatalErrors::DeferFatalErrors() : was_deferring_(deferring_fatal_errors) { deferring_fatal_errors = true; }
 DeferFatalErrors::~DeferFatalErrors() { deferring_fatal_errors = was_deferring_; }
 
+bool FatalErrorsDeferred() { return deferring_fatal_errors; }
+
 void SetFatalCleanup(FatalCleanup cleanup) { fatal_cleanup = cleanup; }
 
 [[noreturn]] void FatalError(const char* format, ...) {
   if (deferring_fatal_errors) throw FatalErrorDeferred{};
+  if (cleaning_up) throw ProgramStop{1};
   std::FILE* stream = MessageStream();
   std::fputs("\n************ ERROR ************\n", stream);
   va_list arguments;
@@ -28,7 +32,13 @@ void SetFatalCleanup(FatalCleanup cleanup) { fatal_cleanup = cleanup; }
   if (fatal_cleanup != nullptr) {
     FatalCleanup cleanup = fatal_cleanup;
     fatal_cleanup = nullptr;
-    cleanup();
+    cleaning_up = true;
+    try {
+      cleanup();
+    } catch (const ProgramStop&) {
+      // What the cleanup could not finish stays as it is.
+    }
+    cleaning_up = false;
   }
   std::fflush(stream);
   StopProgram(1);

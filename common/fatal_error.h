@@ -10,7 +10,9 @@
 
 // Runs once a fatal stop's message is printed, before it is flushed and the
 // stop thrown, so that a half-written output file can be closed and removed
-// (see OutputFile). At most one hook is registered at a time.
+// (see OutputFile). At most one hook is registered at a time. A fatal error
+// inside the hook (no memory left for it, say) prints nothing and ends only
+// the hook: the stop under way keeps its message.
 using FatalCleanup = void (*)();
 void SetFatalCleanup(FatalCleanup cleanup);
 
@@ -30,3 +32,6 @@ class DeferFatalErrors {
  private:
   bool was_deferring_;
 };
+
+// Whether fatal errors on the calling thread are deferred (see above).
+bool FatalErrorsDeferred();

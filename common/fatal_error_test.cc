@@ -41,4 +41,18 @@ TEST(FatalError, RunsTheRegisteredCleanupBeforeExiting) {
   EXPECT_EQ(output, "\n************ ERROR ************\nstop\ncleanup\n");
 }
 
+// The cleanup may itself fail (no memory left to name a file, say): that
+// ends the cleanup alone, and the stop under way keeps its one message.
+TEST(FatalError, AFatalErrorInsideTheCleanupEndsOnlyTheCleanup) {
+  std::string output = StdoutOfStop([] {
+    SetFatalCleanup([] {
+      std::fputs("cleanup\n", stdout);
+      FatalError("inside the cleanup");
+    });
+    FatalError("stop");
+  });
+  EXPECT_EQ(output, "\n************ ERROR ************\nstop\ncleanup\n");
+  EXPECT_EQ(StdoutOfStop([] { FatalError("the next stop"); }), "\n************ ERROR ************\nthe next stop\n");
+}
+
 }  // namespace

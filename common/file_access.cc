@@ -1,22 +1,19 @@
 #include "common/file_access.h"
 
-#include <limits>
-
 #include "common/fatal_error.h"
 #include "common/file_access_platform.h"
 #include "common/tracked_memory.h"
 
 namespace {
 
-// A pipe, a device or a directory has no length that a seek can measure, and
-// a length at or above 2 GiB does not fit the 32-bit sizes used throughout.
+// A pipe, a device or a directory has no length that a seek can measure.
 // Returns the length, which the status already holds.
 int32_t RequireLoadableFile(std::FILE* stream, const char* path) {
   long long length = 0;
   if (!RegularFileLength(stream, &length)) FatalError("Error reading %s: not a regular file", path);
-  if (length >= std::numeric_limits<int32_t>::max()) {
+  if (length > MAX_LOADABLE_FILE_LENGTH) {
     FatalError("Error reading %s: %lld bytes is too large (the limit is %d)", path, length,
-               std::numeric_limits<int32_t>::max() - 1);
+               MAX_LOADABLE_FILE_LENGTH);
   }
   return static_cast<int32_t>(length);
 }
@@ -41,7 +38,7 @@ std::FILE* OpenLoadableFile(const char* path, int32_t* length) {
 // stop at any step closes the one and releases the other.
 int32_t LoadOpenedFile(std::FILE* opened, const char* path, char** buffer) {
   OwnedStream stream(opened);
-  // Below 2 GiB, so length + 1 still fits.
+  // At most MAX_LOADABLE_FILE_LENGTH, so length + 1 still fits.
   int32_t length = RequireLoadableFile(stream.get(), path);
   TrackedBuffer contents(static_cast<char*>(TrackedMalloc(length + 1)));
   contents.get()[length] = '\0';

@@ -6,6 +6,12 @@
 #include <cstdio>
 #include <memory>
 
+// The longest file the programs read, in bytes: its length and the one byte
+// more of a loaded file's terminator fit a signed 32-bit size, which every
+// length and offset in a level is. The level writer makes nothing longer, so
+// whatever it writes can be read again.
+inline constexpr int32_t MAX_LOADABLE_FILE_LENGTH = 2147483646;
+
 // Owns an open stream and closes it when it goes out of scope, so that a stop
 // while the stream is open (a refused file, a short read) leaves it closed.
 struct StreamClose {
@@ -24,6 +30,7 @@ std::FILE* OpenLoadableFile(const char* path, int32_t* length);
 
 // Reads the whole of a stream that the caller opened for binary reading into
 // a new TrackedMalloc buffer that is NUL-terminated one byte past the
-// returned length, and closes the stream. Only regular files below 2 GiB
-// are accepted. path only names the file in messages.
+// returned length, and closes the stream. Only regular files of at most
+// MAX_LOADABLE_FILE_LENGTH bytes are accepted. path only names the file in
+// messages.
 int32_t LoadOpenedFile(std::FILE* stream, const char* path, char** buffer);

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,10 +16,15 @@
 #endif
 
 #include "common/fatal_error.h"
+#include "common/tracked_memory.h"
 #include "testing/captured_output.h"
 #include "testing/expected_output.h"
 
 namespace {
+
+// A block the compiler must keep, which it may otherwise leave unallocated.
+void* volatile observed_block = nullptr;
+void Observe(void* block) { observed_block = block; }
 
 // How often each piece of [0, count) was worked on, by ranges on any thread.
 std::vector<int> TimesEachPieceIsDone(int64_t count, int32_t helpers) {
@@ -54,16 +58,23 @@ TEST(HelperThreads, ARangeThatFailedOnAHelperIsRedoneHere) {
   struct Case {
     const char* what;
     void (*fail)();
+    bool refuse_deferred_allocations;
   };
   const Case cases[] = {
-      {"a fatal error", [] { FatalError("only on a helper"); }},
-      {"an allocation refused", [] { throw std::bad_alloc(); }},
+      {"a fatal error", [] { FatalError("only on a helper"); }, false},
+      {"an allocation refused",
+       [] {
+         std::vector<char> text(64);
+         Observe(text.data());
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<int64_t> squares(kPieces, -1);
     std::atomic<int> failures{0};
     std::string printed = StdoutOf([&] {
+      RefuseDeferredAllocations(c.refuse_deferred_allocations);
       RunOverRanges(kPieces, 5, [&](int64_t first, int64_t end) {
         for (int64_t piece = first; piece < end; ++piece) {
           if (std::this_thread::get_id() != caller && piece % 3 == 1) {
@@ -73,6 +84,7 @@ TEST(HelperThreads, ARangeThatFailedOnAHelperIsRedoneHere) {
           squares[static_cast<size_t>(piece)] = piece * piece;
         }
       });
+      RefuseDeferredAllocations(false);
     });
     EXPECT_EQ(printed, "");
     EXPECT_GT(failures.load(), 0) << "no range ran on a helper";

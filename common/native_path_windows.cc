@@ -37,7 +37,14 @@ std::FILE* OpenNativeFile(const char* path, const char* mode) {
   return _wfopen(WideFromUtf8(path).c_str(), WideFromUtf8(mode).c_str());
 }
 
-int RemoveNativeFile(const char* path) { return _wremove(WideFromUtf8(path).c_str()); }
+// A fatal stop removes its temporary files, maybe for want of memory, so the
+// name is converted on the stack: up to the longest name the wide calls take.
+int RemoveNativeFile(const char* path) {
+  constexpr int kLongestWideName = 32768;
+  wchar_t wide[kLongestWideName];
+  if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, kLongestWideName) == 0) return -1;
+  return _wremove(wide);
+}
 
 namespace {
 

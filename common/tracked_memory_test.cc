@@ -5,8 +5,13 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
+#include "common/fatal_error.h"
+#include "common/program_stop.h"
 #include "common/static_image_size.h"
 #include "testing/expected_output.h"
 #include "testing/captured_output.h"
@@ -51,7 +56,7 @@ TEST(TrackedMemory, RefusedRequestReportsTheSizeAsked) {
   EXPECT_NE(output.find(" bytes already used!\n"), std::string::npos);
 }
 
-std::string OutOfMemory(int32_t size, int64_t used) {
+std::string OutOfMemory(int64_t size, int64_t used) {
   return std::string(kErrorFrame) + "Out of memory! malloc failed for " + std::to_string(size) + " bytes! " +
          std::to_string(used) + " bytes already used!\n";
 }
@@ -78,34 +83,119 @@ TEST(TrackedMemory, RefusesARequestThatWouldPassTheCountLimit) {
   EXPECT_EQ(after, std::numeric_limits<int64_t>::max() - 50);
 }
 
-// The n-th request after arming is refused once, with the ordinary message
-// naming the size asked and the count before it; the requests around it are
-// served, and every call counts.
-TEST(TrackedMemory, ArmedFailureRefusesExactlyTheNthRequest) {
-  int64_t calls_before = TrackedAllocationCount();
-  FailNthTrackedAllocation(3);
-  void* first = TrackedMalloc(10);
-  void* second = TrackedMalloc(20);
-  int64_t used = bytes_in_use;
-  EXPECT_EQ(StdoutOfStop([] { TrackedMalloc(100); }), OutOfMemory(100, used));
-  EXPECT_EQ(bytes_in_use, used);
-  void* fourth = TrackedMalloc(40);
-  EXPECT_NE(fourth, nullptr);
-  EXPECT_EQ(TrackedAllocationCount(), calls_before + 4);
-  TrackedFree(first);
-  TrackedFree(second);
-  TrackedFree(fourth);
+// A block the compiler must keep, which it may otherwise leave unallocated.
+void* volatile observed_block = nullptr;
+void Observe(void* block) { observed_block = block; }
+
+// The n-th allocation after arming is refused once, whichever kind it is,
+// with the ordinary message naming the size asked and the tracked count
+// before it; the allocations around it are served, and every one counts.
+TEST(AllocationCountdown, RefusesExactlyTheNthAllocationOfAnyKind) {
+  struct alignas(64) Wide {
+    char bytes[64];
+  };
+  struct Case {
+    const char* what;
+    void (*allocate)();
+    int64_t size;
+  };
+  const Case cases[] = {
+      {"a tracked block", [] { TrackedFree(TrackedMalloc(100)); }, 100},
+      {"a container's elements",
+       [] {
+         std::vector<char> elements;
+         elements.reserve(300);
+         Observe(elements.data());
+       },
+       300},
+      {"an array",
+       [] {
+         std::unique_ptr<char[]> array(new char[70]);
+         Observe(array.get());
+       },
+       70},
+      {"over-aligned elements",
+       [] {
+         std::vector<Wide> elements(3);
+         Observe(elements.data());
+       },
+       3 * 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int64_t count_before = 0;
+    int64_t count_at_stop = 0;
+    int64_t used = 0;
+    std::string output = StdoutOfStop([&] {
+      count_before = AllocationCount();
+      FailNthAllocation(3);
+      TrackedBuffer first(static_cast<char*>(TrackedMalloc(10)));
+      std::unique_ptr<int[]> second(new int[4]);
+      Observe(second.get());
+      used = bytes_in_use;
+      try {
+        c.allocate();
+      } catch (const ProgramStop&) {
+        count_at_stop = AllocationCount();
+        throw;
+      }
+    });
+    EXPECT_EQ(output, OutOfMemory(c.size, used));
+    EXPECT_EQ(count_at_stop, count_before + 3);
+    int64_t count_served = AllocationCount();
+    c.allocate();
+    EXPECT_EQ(AllocationCount(), count_served + 1);
+  }
 }
 
-TEST(TrackedMemory, DisarmedFailureRefusesNothing) {
-  FailNthTrackedAllocation(2);
-  FailNthTrackedAllocation(0);
-  void* first = TrackedMalloc(1);
-  void* second = TrackedMalloc(1);
-  EXPECT_NE(first, nullptr);
-  EXPECT_NE(second, nullptr);
-  TrackedFree(first);
-  TrackedFree(second);
+TEST(AllocationCountdown, DisarmedRefusesNothing) {
+  FailNthAllocation(2);
+  FailNthAllocation(0);
+  TrackedBuffer first(static_cast<char*>(TrackedMalloc(1)));
+  std::vector<char> second(8);
+  Observe(second.data());
+  std::vector<char> third(8);
+  Observe(third.data());
+  EXPECT_NE(first.get(), nullptr);
+}
+
+// The nothrow forms serve the library code that has a way round a refusal:
+// they are not counted, so an armed refusal passes them by.
+TEST(AllocationCountdown, NothrowAllocationsAreNeitherCountedNorRefused) {
+  int64_t count_before = AllocationCount();
+  FailNthAllocation(1);
+  std::unique_ptr<char[]> plain(new (std::nothrow) char[40]);
+  auto* aligned = static_cast<char*>(::operator new(256, std::align_val_t{128}, std::nothrow));
+  EXPECT_EQ(AllocationCount(), count_before);
+  FailNthAllocation(0);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(aligned, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 128, 0u);
+  ::operator delete(aligned, std::align_val_t{128}, std::nothrow);
+}
+
+// Where fatal errors are deferred, a refusal neither prints nor stops: it
+// throws FatalErrorDeferred for the owner of the work to redo it, and only
+// there are allocations refused while deferred ones are.
+TEST(AllocationCountdown, DeferredRefusalsThrowForTheOwnerToRedo) {
+  int64_t refused_before = DeferredAllocationsRefused();
+  RefuseDeferredAllocations(true);
+  std::vector<char> served(16);
+  Observe(served.data());
+  bool deferred = false;
+  std::string printed = StdoutOf([&] {
+    DeferFatalErrors defer;
+    try {
+      std::vector<char> refused(16);
+      Observe(refused.data());
+    } catch (const FatalErrorDeferred&) {
+      deferred = true;
+    }
+  });
+  RefuseDeferredAllocations(false);
+  EXPECT_TRUE(deferred);
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(DeferredAllocationsRefused(), refused_before + 1);
 }
 
 }  // namespace

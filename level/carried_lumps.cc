@@ -4,15 +4,17 @@
 
 std::array<CarriedLump, LEVEL_LUMP_COUNT> carried_lumps;
 
-void KeepCarriedLump(int lump_index, char* bytes, int32_t length) {
-  CarriedLump& lump = carried_lumps[static_cast<size_t>(lump_index)];
-  TrackedFree(lump.bytes);
-  lump = {bytes, length};
+namespace {
+char* carried_bytes = nullptr;  // a tracked buffer
+}  // namespace
+
+void KeepCarriedBytes(char* bytes) {
+  TrackedFree(carried_bytes);
+  carried_bytes = bytes;
 }
 
 void DiscardCarriedLumps() {
-  for (CarriedLump& lump : carried_lumps) {
-    TrackedFree(lump.bytes);
-    lump = CarriedLump{};
-  }
+  TrackedFree(carried_bytes);
+  carried_bytes = nullptr;
+  carried_lumps.fill(CarriedLump{});
 }

@@ -15,6 +15,7 @@
 #include "level/level_records.h"
 #include "level/level_tables.h"
 #include "level/trailing_bytes.h"
+#include "level/written_length.h"
 
 namespace {
 
@@ -121,42 +122,111 @@ LumpPlans CheckDirectory(const LevelHeader& header, int32_t file_length, LumpSet
   return plans;
 }
 
-void ReadCarriedLump(std::FILE* stream, int lump_index, int32_t length) {
-  // Owned, so a stop while reading it releases the buffer.
-  TrackedBuffer bytes(static_cast<char*>(TrackedMalloc(length)));
-  ReadExactly(stream, bytes.get(), length);
-  KeepCarriedLump(lump_index, bytes.release(), length);
+// The carried lumps' ranges of the file in file order, those that overlap or
+// touch merged into one run, so that each byte is read once however many
+// lumps name it; the runs lie one after another in one buffer.
+struct CarriedRun {
+  int64_t offset = 0;
+  int64_t end = 0;
+  int64_t buffer_offset = 0;
+};
+struct CarriedRuns {
+  std::array<CarriedRun, LEVEL_LUMP_COUNT> runs{};
+  int count = 0;
+  int64_t total = 0;  // at most the file's length, since the runs do not overlap
+};
+
+CarriedRuns PlanCarriedRuns(const LevelHeader& header, const LumpPlans& plans) {
+  std::array<int, LEVEL_LUMP_COUNT> carried{};
+  int carried_count = 0;
+  for (int lump = 0; lump < LEVEL_LUMP_COUNT; ++lump) {
+    if (plans[static_cast<size_t>(lump)].place == LumpPlace::kCarried) carried[carried_count++] = lump;
+  }
+  std::sort(carried.begin(), carried.begin() + carried_count,
+            [&](int a, int b) { return header.lumps[a].offset < header.lumps[b].offset; });
+  CarriedRuns result;
+  for (int i = 0; i < carried_count; ++i) {
+    const LumpEntry& lump = header.lumps[carried[i]];
+    int64_t end = int64_t{lump.offset} + lump.length;
+    CarriedRun* last = result.count > 0 ? &result.runs[result.count - 1] : nullptr;
+    if (last != nullptr && lump.offset <= last->end) {
+      last->end = std::max(last->end, end);
+    } else {
+      result.runs[result.count++] = {lump.offset, end, 0};
+    }
+  }
+  for (int r = 0; r < result.count; ++r) {
+    result.runs[r].buffer_offset = result.total;
+    result.total += result.runs[r].end - result.runs[r].offset;
+  }
+  return result;
 }
 
-// The lumps are read straight into their tables, in the order they lie in the
-// file, so that the stream reads ahead instead of seeking back and forth; the
-// directory was checked whole before, in the order that decides which faulty
-// lump is named.
-void ReadLumpsInFileOrder(std::FILE* stream, const LevelHeader& header, const LumpPlans& plans) {
-  std::array<int, LEVEL_LUMP_COUNT> file_order;
-  for (int lump = 0; lump < LEVEL_LUMP_COUNT; ++lump) file_order[lump] = lump;
-  std::stable_sort(file_order.begin(), file_order.end(),
-                   [&](int a, int b) { return header.lumps[a].offset < header.lumps[b].offset; });
-  long position = LEVEL_HEADER_SIZE;
-  for (int lump_index : file_order) {
+// Each carried lump lies inside one run.
+void PointCarriedLumpsInto(const char* buffer, const CarriedRuns& carried, const LevelHeader& header,
+                           const LumpPlans& plans) {
+  for (int lump_index = 0; lump_index < LEVEL_LUMP_COUNT; ++lump_index) {
+    if (plans[static_cast<size_t>(lump_index)].place != LumpPlace::kCarried) continue;
     const LumpEntry& lump = header.lumps[lump_index];
-    const LumpPlan& plan = plans[static_cast<size_t>(lump_index)];
-    if (plan.read_bytes == 0) continue;
-    if (position != lump.offset && std::fseek(stream, lump.offset, SEEK_SET) != 0) FatalError("File read failure");
-    if (plan.place == LumpPlace::kTable) {
-      ReadExactly(stream, LumpTableFor(lump_index).storage, plan.read_bytes);
-    } else {
-      ReadCarriedLump(stream, lump_index, plan.read_bytes);
+    for (int r = 0; r < carried.count; ++r) {
+      const CarriedRun& run = carried.runs[r];
+      if (lump.offset >= run.offset && lump.offset < run.end) {
+        carried_lumps[static_cast<size_t>(lump_index)] = {buffer + run.buffer_offset + (lump.offset - run.offset),
+                                                          lump.length};
+        break;
+      }
     }
-    position = static_cast<long>(lump.offset) + plan.read_bytes;
   }
+}
+
+// One read of the file: a lump into its table, or a run of carried bytes.
+struct FileRead {
+  int64_t offset = 0;
+  int32_t length = 0;
+  char* destination = nullptr;
+};
+
+// The lumps are read straight into their tables, and the carried runs into
+// their buffer, in the order they lie in the file, so that the stream reads
+// ahead instead of seeking back and forth; the directory was checked whole
+// before, in the order that decides which faulty lump is named. position is
+// where the stream stands, or -1.
+void ReadLumpsInFileOrder(std::FILE* stream, const LevelHeader& header, const LumpPlans& plans, long position) {
+  CarriedRuns carried = PlanCarriedRuns(header, plans);
+  // Owned, so a stop while reading releases it.
+  TrackedBuffer carried_bytes(carried.total > 0 ? static_cast<char*>(TrackedMalloc(static_cast<int32_t>(carried.total)))
+                                                : nullptr);
+  std::array<FileRead, 2 * LEVEL_LUMP_COUNT> reads{};
+  int read_count = 0;
+  for (int lump_index = 0; lump_index < LEVEL_LUMP_COUNT; ++lump_index) {
+    const LumpPlan& plan = plans[static_cast<size_t>(lump_index)];
+    if (plan.place != LumpPlace::kTable || plan.read_bytes == 0) continue;
+    reads[read_count++] = {header.lumps[lump_index].offset, plan.read_bytes,
+                           static_cast<char*>(LumpTableFor(lump_index).storage)};
+  }
+  for (int r = 0; r < carried.count; ++r) {
+    const CarriedRun& run = carried.runs[r];
+    reads[read_count++] = {run.offset, static_cast<int32_t>(run.end - run.offset),
+                           carried_bytes.get() + run.buffer_offset};
+  }
+  std::sort(reads.begin(), reads.begin() + read_count,
+            [](const FileRead& a, const FileRead& b) { return a.offset < b.offset; });
+  for (int r = 0; r < read_count; ++r) {
+    const FileRead& read = reads[r];
+    if (position != read.offset && std::fseek(stream, static_cast<long>(read.offset), SEEK_SET) != 0) {
+      FatalError("File read failure");
+    }
+    ReadExactly(stream, read.destination, read.length);
+    position = static_cast<long>(read.offset + read.length);
+  }
+  PointCarriedLumpsInto(carried_bytes.get(), carried, header, plans);
+  KeepCarriedBytes(carried_bytes.release());
 }
 
 // Whatever the file holds after its last lump is kept for the writer, read
 // once straight into the buffer that keeps it.
 void ReadTrailingBytes(std::FILE* stream, const LevelHeader& header, int32_t file_length) {
   int32_t lumps_end = LumpsEnd(header);
-  DiscardTrailingBytes();
   if (lumps_end >= file_length) return;
   int32_t length = file_length - lumps_end;
   char fill_bytes[3] = {};
@@ -173,6 +243,22 @@ void ReadTrailingBytes(std::FILE* stream, const LevelHeader& header, int32_t fil
   KeepTrailingBytes(bytes.release(), kept_length, lumps_end + fill);
 }
 
+// A level that is to be written back is refused here, after its header and
+// before its lumps, when the writer would make a file longer than a level
+// file may be: lumps that share their bytes in this file get bytes of their
+// own there.
+void RefuseOverlongOutput(const LevelHeader& header, const char* path) {
+  WrittenLumpLengths lengths{};
+  for (int lump_index = 0; lump_index < LEVEL_LUMP_COUNT; ++lump_index) {
+    lengths[static_cast<size_t>(lump_index)] = header.lumps[lump_index].length;
+  }
+  int64_t written = WrittenLevelLength(lengths);
+  if (written > MAX_LOADABLE_FILE_LENGTH) {
+    FatalError("LoadBSPFile: %s would be written as %lld bytes, past the %d bytes a level file can hold", path,
+               static_cast<long long>(written), MAX_LOADABLE_FILE_LENGTH);
+  }
+}
+
 LevelHeader ReadHeader(std::FILE* stream, int32_t file_length, const char* path) {
   char header_bytes[LEVEL_HEADER_SIZE] = {};
   int32_t available = file_length < LEVEL_HEADER_SIZE ? file_length : LEVEL_HEADER_SIZE;
@@ -186,8 +272,8 @@ LevelHeader ReadHeader(std::FILE* stream, int32_t file_length, const char* path)
 
 // The level is read in pieces straight into its tables (on a little-endian
 // host the tables have the file's layout), with no image of the whole file:
-// the header, the whole directory checked, the lumps, then the bytes after
-// them.
+// the header, the whole directory checked, the bytes after the lumps for a
+// writer, which then knows the length of what it will write, and the lumps.
 void LoadBSPFile(const char* path, AfterLastLump after_last_lump, LumpSet read) {
   int32_t file_length = 0;
   // Closed however the load ends, a stop included.
@@ -195,13 +281,15 @@ void LoadBSPFile(const char* path, AfterLastLump after_last_lump, LumpSet read) 
   const LevelHeader header = ReadHeader(stream.get(), file_length, path);
 
   DiscardCarriedLumps();
+  DiscardTrailingBytes();
   const LumpPlans plans = CheckDirectory(header, file_length, read, after_last_lump);
-  ReadLumpsInFileOrder(stream.get(), header, plans);
+  long position = LEVEL_HEADER_SIZE;
   if (after_last_lump == AfterLastLump::kKeep) {
     ReadTrailingBytes(stream.get(), header, file_length);
-  } else {
-    DiscardTrailingBytes();
+    RefuseOverlongOutput(header, path);
+    position = -1;
   }
+  ReadLumpsInFileOrder(stream.get(), header, plans, position);
   stream.reset();
   ConvertLevelByteOrder(false);
 }

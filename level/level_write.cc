@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/fatal_error.h"
+#include "common/file_access.h"
 #include "common/message_stream.h"
 #include "common/output/atomic_output.h"
 #include "common/output/output_sink.h"
@@ -16,6 +17,7 @@
 #include "level/level_tables.h"
 #include "level/extension_block.h"
 #include "level/trailing_bytes.h"
+#include "level/written_length.h"
 
 namespace {
 
@@ -35,31 +37,27 @@ struct LevelWriter {
 int64_t PaddedLength(int32_t length) { return (int64_t{length} + 3) & ~int64_t{3}; }
 
 // Offsets come from the output's position, so the directory always describes
-// what was really written. Lumps carried past their tables can make a file
-// that offsets cannot address, which is refused before it is written.
+// what was really written; the whole length was checked before the output
+// was opened, so every offset fits.
 template <typename Order>
-void RecordLumpEntry(LevelWriter& writer, int lump_index, int32_t length, const char* path) {
-  int64_t position = writer.sink->Position();
-  if (position + PaddedLength(length) > INT32_MAX) {
-    FatalError("WriteBSPFile: %s would grow past 2 GiB with lump %s", path, LumpTableFor(lump_index).name);
-  }
+void RecordLumpEntry(LevelWriter& writer, int lump_index, int32_t length) {
   LumpEntry& entry = writer.header.lumps[lump_index];
-  entry.offset = Order::Int32(static_cast<int32_t>(position));
+  entry.offset = Order::Int32(static_cast<int32_t>(writer.sink->Position()));
   entry.length = Order::Int32(length);
 }
 
 // A table's fill bytes are the zero storage past its count.
 template <typename Order>
-void AppendLump(LevelWriter& writer, int lump_index, const void* data, int32_t length, const char* path) {
-  RecordLumpEntry<Order>(writer, lump_index, length, path);
+void AppendLump(LevelWriter& writer, int lump_index, const void* data, int32_t length) {
+  RecordLumpEntry<Order>(writer, lump_index, length);
   writer.sink->WriteExactly(data, static_cast<int32_t>(PaddedLength(length)));
 }
 
 // A carried lump has no zero storage after it, so its fill is written on its
 // own.
 template <typename Order>
-void AppendCarriedLump(LevelWriter& writer, int lump_index, const CarriedLump& lump, const char* path) {
-  RecordLumpEntry<Order>(writer, lump_index, lump.length, path);
+void AppendCarriedLump(LevelWriter& writer, int lump_index, const CarriedLump& lump) {
+  RecordLumpEntry<Order>(writer, lump_index, lump.length);
   static constexpr char kZeros[3] = {};
   writer.sink->WriteExactly(lump.bytes, lump.length);
   writer.sink->WriteExactly(kZeros, static_cast<int32_t>(PaddedLength(lump.length) - lump.length));
@@ -75,14 +73,14 @@ int32_t WrittenLength(int lump_index) {
 }
 
 template <typename Order>
-void AppendEveryLump(LevelWriter& writer, const char* path) {
+void AppendEveryLump(LevelWriter& writer) {
   for (int lump_index : LumpWriteOrder()) {
     const LumpTable& table = LumpTableFor(lump_index);
     const CarriedLump& carried = carried_lumps[static_cast<size_t>(lump_index)];
     if (!table.written_empty && carried.bytes != nullptr) {
-      AppendCarriedLump<Order>(writer, lump_index, carried, path);
+      AppendCarriedLump<Order>(writer, lump_index, carried);
     } else {
-      AppendLump<Order>(writer, lump_index, table.storage, WrittenLength(lump_index), path);
+      AppendLump<Order>(writer, lump_index, table.storage, WrittenLength(lump_index));
     }
   }
 }
@@ -91,7 +89,7 @@ void AppendEveryLump(LevelWriter& writer, const char* path) {
 // lumps, which always end at a multiple of four. An extension block moves to
 // this position, so its entries' file offsets move with it; a block whose data
 // lies partly outside it cannot move and is dropped.
-void AppendTrailingBytes(OutputSink& sink, const char* path) {
+void AppendTrailingBytes(OutputSink& sink) {
   if (trailing_bytes.length == 0) return;
   TrailingLayout layout = ExamineTrailingBytes(trailing_bytes.bytes, trailing_bytes.length, trailing_bytes.file_offset);
   char* block = trailing_bytes.bytes + layout.block_start;
@@ -108,9 +106,6 @@ void AppendTrailingBytes(OutputSink& sink, const char* path) {
     case TrailingShape::kExtensionBlock: {
       int32_t block_length = trailing_bytes.length - layout.block_start;
       int64_t position = sink.Position();
-      if (position + block_length > INT32_MAX) {
-        FatalError("WriteBSPFile: %s would grow past 2 GiB with its extension block", path);
-      }
       MoveExtensionOffsets(block, static_cast<int32_t>(position - (trailing_bytes.file_offset + layout.block_start)));
       sink.WriteExactly(block, block_length);
       return;
@@ -118,23 +113,20 @@ void AppendTrailingBytes(OutputSink& sink, const char* path) {
   }
 }
 
-// Every offset and length in a level is a signed 32-bit number, so a file past
-// 2 GiB could be read by neither program. Known before the output is opened,
-// so a refused level leaves the target untouched.
-int64_t WrittenFileLength() {
-  int64_t length = sizeof(LevelHeader);
-  for (int lump_index : LumpWriteOrder()) length += PaddedLength(WrittenLength(lump_index));
-  if (trailing_bytes.length == 0) return length;
-  TrailingLayout layout = ExamineTrailingBytes(trailing_bytes.bytes, trailing_bytes.length, trailing_bytes.file_offset);
-  switch (layout.shape) {
-    case TrailingShape::kPlainBytes:
-      return length + trailing_bytes.length;
-    case TrailingShape::kUnmovableExtension:
-      return length;
-    case TrailingShape::kExtensionBlock:
-      return length + trailing_bytes.length - layout.block_start;
+// What the writer is about to write, known before the output is opened, so a
+// level refused for its length leaves the target untouched. The loader has
+// refused a loaded level that would be too long already; this holds for
+// tables filled any other way.
+void RefuseOverlongLevel(const char* path) {
+  WrittenLumpLengths lengths{};
+  for (int lump_index = 0; lump_index < LEVEL_LUMP_COUNT; ++lump_index) {
+    lengths[static_cast<size_t>(lump_index)] = WrittenLength(lump_index);
   }
-  return length;
+  int64_t file_length = WrittenLevelLength(lengths);
+  if (file_length > MAX_LOADABLE_FILE_LENGTH) {
+    FatalError("WriteBSPFile: %s would be %lld bytes, past the %d bytes a level file can hold", path,
+               static_cast<long long>(file_length), MAX_LOADABLE_FILE_LENGTH);
+  }
 }
 
 // Buffered data reaches the file only when the output is flushed, so a full
@@ -157,16 +149,12 @@ void WriteBSPFileWith(OutputFile& output) {
   writer.header.magic = Order::Int32(LEVEL_MAGIC);
   writer.header.version = Order::Int32(LEVEL_VERSION);
 
-  int64_t file_length = WrittenFileLength();
-  if (file_length > INT32_MAX) {
-    FatalError("WriteBSPFile: %s would be %lld bytes, past the 2 GiB a level can hold", path,
-               static_cast<long long>(file_length));
-  }
+  RefuseOverlongLevel(path);
   writer.sink = &output.Open();
   // Until the lumps are all written, the file's directory stays empty.
   writer.sink->WriteExactly(&writer.header, sizeof writer.header);
-  AppendEveryLump<Order>(writer, path);
-  AppendTrailingBytes(*writer.sink, path);
+  AppendEveryLump<Order>(writer);
+  AppendTrailingBytes(*writer.sink);
   RewindForTheDirectory(*writer.sink, path);
   writer.sink->WriteExactly(&writer.header, sizeof writer.header);
 }

@@ -14,9 +14,12 @@
 
 #include "common/byte_order.h"
 #include "common/output/atomic_output.h"
+#include "common/tracked_memory.h"
+#include "level/carried_lumps.h"
 #include "level/level_byte_order.h"
 #include "level/level_load.h"
 #include "level/level_tables.h"
+#include "level/trailing_bytes.h"
 #include "testing/captured_output.h"
 #include "testing/expected_output.h"
 #include "testing/extension_block_builder.h"
@@ -301,6 +304,25 @@ TEST_F(LevelWrite, LumpsPastTheirTablesGoBackInTheirPlace) {
   }
   EXPECT_EQ(LumpEntryOf(written, LUMP_ENTITIES).length, MAX_MAP_ENTDATA + 3);
   EXPECT_EQ(load_and_write(written), written);
+}
+
+// The writer holds the loader's limit for tables filled any way at all: a
+// level of one byte more than the longest file either program reads is
+// refused before the output is opened. The carried lump's bytes are never
+// read, so its length alone stands in for 2 GiB of them.
+TEST_F(LevelWrite, ALevelOneByteLongerThanTheLongestReadableFileIsRefused) {
+  static const char kNeverRead[4] = {};
+  constexpr int32_t kLighting = 2147483484;  // 160 + this + 3 after the lumps: 2147483647
+  carried_lumps[LUMP_LIGHTING] = {kNeverRead, kLighting};
+  char* after_the_lumps = static_cast<char*>(TrackedMalloc(3));
+  std::memcpy(after_the_lumps, "end", 3);
+  KeepTrailingBytes(after_the_lumps, 3, 1000);
+  std::string path = scratch_.Path("out.bsp");
+  EXPECT_EQ(StdoutOfStop([&] { WriteLevelFile(path); }),
+            Framed("WriteBSPFile: " + path + " would be 2147483647 bytes, past the 2147483646 bytes a level file "
+                   "can hold"));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  ClearLevelTables();
 }
 
 TEST_F(LevelWrite, UnopenableOutputStops) {

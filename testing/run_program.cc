@@ -55,7 +55,8 @@ int ExitStatusOf(int system_result) {
 }
 
 std::string CommandLine(const std::string& program, const std::vector<std::string>& arguments,
-                        const RunOptions& options, const std::string& output_path, const std::string& error_path) {
+                        const RunOptions& options, const std::string& output_path, const std::string& error_path,
+                        const std::string& figure_path) {
   std::string command;
 #ifdef _WIN32
   // Without /d, cd would change the folder of another drive but not the drive.
@@ -64,6 +65,11 @@ std::string CommandLine(const std::string& program, const std::vector<std::strin
   if (!options.working_directory.empty()) command += "cd " + Quote(options.working_directory) + " && ";
 #endif
   command += options.shell_prefix;
+#ifdef PEAK_MEMORY_PROGRAM
+  if (options.measure_peak_memory) command += Quote(PEAK_MEMORY_PROGRAM) + " " + Quote(figure_path) + " ";
+#else
+  (void)figure_path;
+#endif
   command += ProgramCommand(program);
   for (const std::string& argument : arguments) command += " " + Quote(argument);
   command += " > " + Quote(output_path) + " 2> " + Quote(error_path);
@@ -135,7 +141,8 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   ScratchDir capture;
   std::string output_path = capture.Path("stdout.txt");
   std::string error_path = capture.Path("stderr.txt");
-  std::string command = CommandLine(program, arguments, options, output_path, error_path);
+  std::string figure_path = capture.Path("peak-kib.txt");
+  std::string command = CommandLine(program, arguments, options, output_path, error_path, figure_path);
   ProgramRun run;
   Started started = StartCommand(command, program);
   // The C runtime says -1 with errno set when it could not start the command
@@ -146,6 +153,9 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
                   << std::strerror(started.error) << " (errno " << started.error << ")";
   }
   run.exit_status = ExitStatusOf(started.result);
+  if (options.measure_peak_memory && std::filesystem::exists(figure_path)) {
+    run.peak_resident_kib = std::stol(ReadFileText(figure_path));
+  }
   if (options.binary_output) {
     run.output = std::filesystem::exists(output_path) ? ReadFileText(output_path) : std::string();
   } else {
@@ -153,6 +163,14 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   }
   run.error_output = TextOfStream(error_path, "standard error", program);
   return run;
+}
+
+bool PeakMemoryIsMeasured() {
+#ifdef PEAK_MEMORY_PROGRAM
+  return true;
+#else
+  return false;
+#endif
 }
 
 std::string ProgramCommand(const std::string& program) {

@@ -13,6 +13,9 @@ struct ProgramRun {
   std::string output;
   // Standard error, read the same way.
   std::string error_output;
+  // The largest resident size the program reached, in KiB, when it was asked
+  // for and can be measured; -1 otherwise.
+  long peak_resident_kib = -1;
 };
 
 struct RunOptions {
@@ -25,7 +28,13 @@ struct RunOptions {
   // Shell redirections after the capture's own, such as ">&-" to start the
   // program with standard output closed.
   std::string redirections;
+  // Measure the program's peak resident size: on POSIX hosts whose programs
+  // run without an emulator (PeakMemoryIsMeasured).
+  bool measure_peak_memory = false;
 };
+
+// Whether RunProgram can measure a program's peak resident size here.
+bool PeakMemoryIsMeasured();
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const RunOptions& options = {});

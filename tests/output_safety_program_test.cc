@@ -195,33 +195,6 @@ TEST(OutputSafety, ATargetThatCannotBeReplacedIsRefusedFirst) {
   }
 }
 
-// Offsets in a level are signed 32-bit numbers. A level just under 2 GiB
-// whose entity lump shares bytes with its lighting grows past that when each
-// lump gets bytes of its own, and is refused before anything is written.
-TEST(OutputSafety, PellixRefusesALevelPastTwoGiB) {
-  ScratchDir scratch;
-  TestLevel level = SampleLevelWithLighting(200000);
-  LumpEntry lighting = LumpEntryOf(BuildLevelFile(level), LUMP_LIGHTING);
-  LevelLayout layout;
-  layout.directory_overrides[LUMP_ENTITIES] = {lighting.offset, 100000};
-  WriteFileBytes(scratch.Path("in.bsp"), BuildLevelFile(level, layout));
-  fs::resize_file(scratch.Path("in.bsp"), 2147483646);
-  WriteFileText(scratch.Path("out.bsp"), "earlier\n");
-  RunOptions options;
-  options.working_directory = scratch.path();
-  ProgramRun run = RunProgram(PellixProgram(), {"-q", "in.bsp", "out.bsp"}, options);
-  EXPECT_EQ(run.exit_status, 1);
-  const std::string head = std::string(kErrorFrame) + "WriteBSPFile: out.bsp would be ";
-  const std::string tail = " bytes, past the 2 GiB a level can hold\n";
-  ASSERT_EQ(run.output.rfind(head, 0), 0u) << run.output;
-  ASSERT_TRUE(EndsWith(run.output, tail)) << run.output;
-  std::string length = run.output.substr(head.size(), run.output.size() - head.size() - tail.size());
-  EXPECT_GT(std::stoll(length), 2147483647LL) << length;
-  EXPECT_LT(std::stoll(length), 2147483647LL + 100000) << length;
-  EXPECT_EQ(ReadFileText(scratch.Path("out.bsp")), "earlier\n");
-  EXPECT_EQ(FilesIn(scratch.path()), (std::vector<std::string>{"in.bsp", "out.bsp"}));
-}
-
 TEST(OutputSafety, PellixInPlaceOnAFullDiskKeepsTheLevel) {
   ScratchDir scratch;
   std::vector<uint8_t> level = LargeLevel();

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "common/nonblocking_open_posix.h"
@@ -72,11 +73,10 @@ std::string DescriptorFolderOf(const char* path) {
   const char* looked_at = folder.empty() ? "." : folder.c_str();
   long long device = DeviceOf(looked_at);
   if (device < 0 || (device != dev_device && device != proc_device)) return "";
-  char* resolved = realpath(looked_at, nullptr);
+  // Owned, since copying it may stop the run for want of memory.
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(looked_at, nullptr), &std::free);
   if (resolved == nullptr) return "";
-  std::string text(resolved);
-  std::free(resolved);
-  return text;
+  return std::string(resolved.get());
 }
 
 // /proc/PID/fd or /proc/PID/task/TID/fd; the PID when the folder is one.

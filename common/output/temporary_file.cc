@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "common/fatal_error.h"
 #include "common/native_path.h"
@@ -49,7 +50,9 @@ std::FILE* TemporaryFile::Create(const OutputTarget& target) {
     descriptor = platform::CreateExclusive(temporary, text);
     reason = errno;
     if (descriptor >= 0) {
-      path_ = temporary;
+      // Moved, since a copy could fail for want of memory with the file made
+      // and its name lost.
+      path_ = std::move(temporary);
     } else {
       DisarmInterruptCleanup(interrupt_slot_);
       interrupt_slot_ = -1;
@@ -73,14 +76,14 @@ std::FILE* TemporaryFile::Create(const OutputTarget& target) {
   return stream;
 }
 
+// A stop between arming the cleanup and making the file (no memory for the
+// name's conversion, say) leaves a slot armed without a file: it goes too.
 int TemporaryFile::Remove() {
   int reason = 0;
-  if (!path_.empty() && !kept_) {
-    InterruptsHeld held;
-    if (RemoveNativeFile(path_.c_str()) != 0) reason = errno;
-    DisarmInterruptCleanup(interrupt_slot_);
-    interrupt_slot_ = -1;
-  }
+  InterruptsHeld held;
+  if (!path_.empty() && !kept_ && RemoveNativeFile(path_.c_str()) != 0) reason = errno;
+  DisarmInterruptCleanup(interrupt_slot_);
+  interrupt_slot_ = -1;
   path_.clear();
   return reason;
 }

@@ -36,8 +36,12 @@ class ClassicDialect final : public DialectWriter {
   // plane's points. Neither is safe to share between threads.
   void Prepare(bool helpers_format_blocks) override {
     if (helpers_format_blocks) return;
-    if (PlanePointsCache::WorthIt() && points_.Prepare()) points_cache_ = &points_;
-    if (fields_.Prepare(NamedTexinfoSlots())) fields_cache_ = &fields_;
+    if (PlanePointsCache::WorthIt()) {
+      points_.Prepare();
+      points_cache_ = &points_;
+    }
+    fields_.Prepare(NamedTexinfoSlots());
+    fields_cache_ = &fields_;
   }
 
   bool AppendSide(MapLine& line, const SideToWrite& side) override {

@@ -2,7 +2,6 @@
 
 #include <bitset>
 #include <memory>
-#include <new>
 
 #include "korvex/dialects/map_line.h"
 #include "korvex/dialects/side_points.h"
@@ -13,12 +12,7 @@ constexpr Vec3 kNoOrigin = {0, 0, 0};
 }  // namespace
 
 bool PlanePointsCache::WorthIt() {
-  std::unique_ptr<std::bitset<MAX_MAP_PLANES>> seen;
-  try {
-    seen = std::make_unique<std::bitset<MAX_MAP_PLANES>>();
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  auto seen = std::make_unique<std::bitset<MAX_MAP_PLANES>>();
   int64_t distinct = 0;
   for (int32_t s = 0; s < num_brush_sides; ++s) {
     uint16_t plane = brushsides[static_cast<size_t>(s)].plane_index;
@@ -30,14 +24,9 @@ bool PlanePointsCache::WorthIt() {
   return distinct > 0 && num_brush_sides >= 2 * distinct;
 }
 
-bool PlanePointsCache::Prepare() {
-  try {
-    start_plus_one_.assign(static_cast<size_t>(num_planes), 0);
-    length_.assign(static_cast<size_t>(num_planes), 0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
+void PlanePointsCache::Prepare() {
+  start_plus_one_.assign(static_cast<size_t>(num_planes), 0);
+  length_.assign(static_cast<size_t>(num_planes), 0);
 }
 
 void PlanePointsCache::AppendPoints(MapLine& line, int32_t plane_index, const LevelPlane* plane) {
@@ -53,11 +42,7 @@ void PlanePointsCache::AppendPoints(MapLine& line, int32_t plane_index, const Le
   MapLine points;
   AppendSidePoints(points, plane, &kNoOrigin);
   line.Text(points.data(), points.size());
-  try {
-    text_.insert(text_.end(), points.data(), points.data() + points.size());
-  } catch (const std::bad_alloc&) {
-    return;  // not kept: the next side on this plane makes the text again
-  }
+  text_.insert(text_.end(), points.data(), points.data() + points.size());
   // Three points of at most twelve characters a coordinate: far below 255.
   start_plus_one_[slot] = static_cast<uint32_t>(text_.size() - points.size() + 1);
   length_[slot] = static_cast<uint8_t>(points.size());

@@ -18,9 +18,8 @@ class PlanePointsCache {
   // keeping the text: at least twice each on average.
   static bool WorthIt();
 
-  // Room for every plane of the loaded level; false when there is no memory
-  // for it (the map is then written without the cache).
-  bool Prepare();
+  // Room for every plane of the loaded level.
+  void Prepare();
 
   // Appends "(%g %g %g) " three times for plane_index, as AppendSidePoints
   // writes them for an entity without an origin.

@@ -1,7 +1,6 @@
 #include "korvex/dialects/side_texture.h"
 
 #include <cmath>
-#include <new>
 
 #include "geometry/precision.h"
 #include "geometry/vector_ops.h"
@@ -95,13 +94,8 @@ DesignerFields FieldsOf(const LevelTexInfo& projection, int32_t texinfo_index, i
 
 }  // namespace
 
-bool SideFieldsCache::Prepare(int32_t record_count) {
-  try {
-    fields_.assign(static_cast<size_t>(record_count) * texture_axis_table.size(), Fields{});
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
+void SideFieldsCache::Prepare(int32_t record_count) {
+  fields_.assign(static_cast<size_t>(record_count) * texture_axis_table.size(), Fields{});
 }
 
 SideFieldsCache::Fields* SideFieldsCache::Find(int32_t record, int axis_entry) {

@@ -25,8 +25,8 @@ class MapLine;
 class SideFieldsCache {
  public:
   // Room for records up to record_count - 1 (slots past the table's count
-  // included); false when there is no memory for it.
-  bool Prepare(int32_t record_count);
+  // included).
+  void Prepare(int32_t record_count);
 
   struct Fields {
     int32_t rotation;

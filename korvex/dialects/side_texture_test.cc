@@ -176,7 +176,7 @@ TEST(SideFieldsCache, KeptFieldsReadAsRecoveredOnes) {
   }
   LoadIntoTables(level);
   SideFieldsCache cache;
-  ASSERT_TRUE(cache.Prepare(static_cast<int32_t>(level.texinfo.size())));
+  cache.Prepare(static_cast<int32_t>(level.texinfo.size()));
   for (int pass = 0; pass < 2; ++pass) {
     for (int32_t p = 0; p < static_cast<int32_t>(level.planes.size()); ++p) {
       for (int32_t t = -1; t < static_cast<int32_t>(level.texinfo.size()); ++t) {

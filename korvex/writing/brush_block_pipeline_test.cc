@@ -6,13 +6,13 @@
 #include <chrono>
 #include <functional>
 #include <initializer_list>
-#include <new>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/fatal_error.h"
+#include "common/tracked_memory.h"
 #include "common/output/output_sink.h"
 #include "korvex/writing/map_text.h"
 #include "testing/captured_output.h"
@@ -142,22 +142,30 @@ TEST(BrushBlockPipeline, TheWriterRedoesWhatFailedOnlyOnAHelper) {
   struct Case {
     const char* what;
     BrushBlockPipeline::FormatBlock format;
+    bool refuse_deferred_allocations;  // every allocation of a helper's text, each block's string
   };
   const Case cases[] = {
-      {"a fatal error", [writer](int64_t p) {
+      {"a fatal error",
+       [writer](int64_t p) {
          if (std::this_thread::get_id() != writer && p % 5 == 1) FatalError("only on a helper");
          return WriteTestBlock(p);
-       }},
-      {"an allocation refused", [writer](int64_t p) {
-         if (std::this_thread::get_id() != writer && p % 3 == 2) throw std::bad_alloc();
-         return WriteTestBlock(p);
-       }},
+       },
+       false},
+      {"every allocation refused", WriteTestBlock, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (int32_t helpers : {1, 4}) {
       TakenBlocks taken;
-      std::string printed = StdoutOf([&] { taken = RunPipeline(kBlocks, helpers, c.format); });
+      int64_t refused_before = DeferredAllocationsRefused();
+      std::string printed = StdoutOf([&] {
+        RefuseDeferredAllocations(c.refuse_deferred_allocations);
+        taken = RunPipeline(kBlocks, helpers, c.format);
+        RefuseDeferredAllocations(false);
+      });
+      if (c.refuse_deferred_allocations) {
+        EXPECT_GT(DeferredAllocationsRefused(), refused_before);
+      }
       EXPECT_EQ(printed, "");
       EXPECT_EQ(taken.text, Expected(kBlocks).text);
       EXPECT_EQ(taken.count_sum, Expected(kBlocks).count_sum);
