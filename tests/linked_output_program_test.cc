@@ -22,6 +22,7 @@
 #include "testing/run_program.h"
 #include "testing/sample_level.h"
 #include "testing/scratch_dir.h"
+#include "testing/shell_script.h"
 
 namespace fs = std::filesystem;
 
@@ -91,18 +92,6 @@ std::vector<std::string> Temporaries(const std::string& folder) {
     if (name.rfind(".partial-", 0) == 0) found.push_back(name);
   }
   return found;
-}
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// The exit status of script run by sh, or 128 plus the signal that ended it.
-int RunScript(const std::string& script) {
-  int result = std::system(("sh -c " + Quote(script)).c_str());
-  return WIFEXITED(result) ? WEXITSTATUS(result) : 128 + WTERMSIG(result);
 }
 
 TEST(LinkedOutput, ALinkedTargetGetsTheWholeNewContentAndStaysLinked) {
@@ -260,7 +249,7 @@ TEST(LinkedOutput, ALinkInASharedStickyFolderIsFollowedOnlyWhereTheSystemWould) 
 // test sees. Where the system offers none, the cases are skipped, except in
 // CI, which runs as root on a system that has them.
 bool SmallDisksAvailable() {
-  static const bool available = RunScript("unshare -m true 2>/dev/null") == 0;
+  static const bool available = RunShellScript("unshare -m true 2>/dev/null") == 0;
   return available;
 }
 
@@ -271,10 +260,10 @@ bool SmallDisksAvailable() {
 void RunOnSmallDisk(const ScratchDir& scratch, long kib, const std::string& setup, const std::string& command) {
   fs::create_directory(scratch.Path("disk"));
   fs::create_directory(scratch.Path("after"));
-  std::string script = "cd " + Quote(scratch.path()) + " && unshare -m sh -c " +
-                       Quote("mount -t tmpfs -o size=" + std::to_string(kib) + "k tmpfs disk && " + setup + " && (" +
+  std::string script = "cd " + ShellQuoted(scratch.path()) + " && unshare -m sh -c " +
+                       ShellQuoted("mount -t tmpfs -o size=" + std::to_string(kib) + "k tmpfs disk && " + setup + " && (" +
                              command + ") > log 2>&1; echo $? > status; cp -a disk/. after/");
-  ASSERT_EQ(RunScript(script), 0) << script;
+  ASSERT_EQ(RunShellScript(script), 0) << script;
 }
 
 long KiB(size_t bytes) { return static_cast<long>((bytes + 1023) / 1024); }
@@ -408,12 +397,12 @@ TEST(LinkedOutput, ASignalDuringTheCopyInPlace) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.signal);
     HardLinkedTarget target(Tools()[1]);
-    std::string script = "cd " + Quote(target.scratch.path()) +
+    std::string script = "cd " + ShellQuoted(target.scratch.path()) +
                          " || exit 1; HELD_COPY_MARKER=marker HELD_COPY_RELEASE=release " + ProgramCommand(HeldCopyPellix()) +
                          " in.bsp out.bsp > log 2>&1 & pid=$!; i=0; "
                          "while [ ! -e marker ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done; "
                          "kill -" + std::string(c.signal) + " $pid; sleep 0.1; touch release; wait $pid; echo $? > status";
-    ASSERT_EQ(RunScript(script), 0);
+    ASSERT_EQ(RunShellScript(script), 0);
     EXPECT_EQ(ReadFileText(target.scratch.Path("status")), std::to_string(c.status) + "\n");
     std::string temporary = ReadFileText(target.scratch.Path("marker"));
     std::vector<std::string> left = Temporaries(target.scratch.path());

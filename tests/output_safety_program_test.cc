@@ -18,6 +18,7 @@
 #include "testing/run_program.h"
 #include "testing/sample_level.h"
 #include "testing/scratch_dir.h"
+#include "testing/shell_script.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -42,18 +43,6 @@ std::vector<uint8_t> LevelWithALargeMap() { return BuildLevelFile(SampleLevelWit
 std::vector<uint8_t> LargeLevel() { return BuildLevelFile(SampleLevelWithLighting(200000)); }
 
 #ifndef _WIN32
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// The exit status of script run by sh in directory.
-int RunScriptIn(const std::string& directory, const std::string& script) {
-  int result = std::system(("cd " + Quote(directory) + " && sh -c " + Quote(script)).c_str());
-  return WIFEXITED(result) ? WEXITSTATUS(result) : 128 + WTERMSIG(result);
-}
-
 // The shell's file size limit stands in for a full disk: writes past it fail
 // with an error (the signal it would raise is ignored) instead of succeeding.
 RunOptions FullDiskAfter(int kib, const std::string& directory) {
@@ -92,7 +81,7 @@ TEST(OutputSafety, PellixIntoAPipeSendsTheWholeLevel) {
   ScratchDir scratch;
   WriteFileBytes(scratch.Path("in.bsp"), LargeLevel());
   std::string pellix = ProgramCommand(PellixProgram());
-  ASSERT_EQ(RunScriptIn(scratch.path(), pellix + " -q in.bsp expected.bsp"), 0);
+  ASSERT_EQ(RunShellScriptIn(scratch.path(), pellix + " -q in.bsp expected.bsp"), 0);
   const struct {
     const char* what;
     std::string script;
@@ -105,7 +94,7 @@ TEST(OutputSafety, PellixIntoAPipeSendsTheWholeLevel) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(RunScriptIn(scratch.path(), c.script), 0);
+    ASSERT_EQ(RunShellScriptIn(scratch.path(), c.script), 0);
     EXPECT_EQ(ReadFileText(scratch.Path("status")), "0\n");
     EXPECT_EQ(ReadFileText(scratch.Path("log")), "");
     EXPECT_EQ(ReadFileBytes(scratch.Path("got")), ReadFileBytes(scratch.Path("expected.bsp")));
@@ -118,7 +107,7 @@ TEST(OutputSafety, APipeAsTheInputIsRefusedWithoutWaiting) {
   for (const std::string& program : {KorvexProgram(), PellixProgram()}) {
     SCOPED_TRACE(program);
     ScratchDir scratch;
-    ASSERT_EQ(RunScriptIn(scratch.path(), "mkfifo pipe"), 0);
+    ASSERT_EQ(RunShellScriptIn(scratch.path(), "mkfifo pipe"), 0);
     RunOptions options;
     options.working_directory = scratch.path();
     options.shell_prefix = "timeout 20 ";
@@ -179,7 +168,7 @@ TEST(OutputSafety, ATargetThatCannotBeReplacedIsRefusedFirst) {
     RunOptions options;
     options.working_directory = scratch.path();
     if (c.append_only) {
-      if (RunScriptIn(scratch.path(), "chattr +a shared/out 2>/dev/null") != 0) {
+      if (RunShellScriptIn(scratch.path(), "chattr +a shared/out 2>/dev/null") != 0) {
         if (std::getenv("CI") != nullptr) ADD_FAILURE() << "chattr +a is refused here";
         continue;
       }
@@ -187,7 +176,7 @@ TEST(OutputSafety, ATargetThatCannotBeReplacedIsRefusedFirst) {
       options.shell_prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     }
     ProgramRun run = RunProgram(c.program, {"in.bsp", "shared/out"}, options);
-    if (c.append_only) RunScriptIn(scratch.path(), "chattr -a shared/out");
+    if (c.append_only) RunShellScriptIn(scratch.path(), "chattr -a shared/out");
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.output, c.banner + Framed("Error opening shared/out: cannot replace it: " + c.reason));
     EXPECT_EQ(ReadFileText(scratch.Path("shared/out")), "earlier\n");

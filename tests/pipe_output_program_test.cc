@@ -21,20 +21,9 @@
 #include "testing/run_program.h"
 #include "testing/sample_level.h"
 #include "testing/scratch_dir.h"
+#include "testing/shell_script.h"
 
 namespace {
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// The exit status of script run by sh in directory.
-int RunScriptIn(const std::string& directory, const std::string& script) {
-  int result = std::system(("cd " + Quote(directory) + " && sh -c " + Quote(script) + " < /dev/null").c_str());
-  return WIFEXITED(result) ? WEXITSTATUS(result) : 128 + WTERMSIG(result);
-}
 
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -63,8 +52,8 @@ TEST(PipeOutput, KorvexIntoANamedPipeSendsTheWholeMapOrNothing) {
       ScratchDir scratch;
       WriteFileBytes(scratch.Path("in.bsp"), level.level);
       WriteFileBytes(scratch.Path("good.bsp"), LevelWithALargeMap());
-      ASSERT_EQ(RunScriptIn(scratch.path(), korvex + " -q good.bsp expected.map"), 0);
-      ASSERT_EQ(RunScriptIn(scratch.path(), "mkfifo pipe && ln -s pipe link && { cat pipe > got & } && " + korvex +
+      ASSERT_EQ(RunShellScriptIn(scratch.path(), korvex + " -q good.bsp expected.map"), 0);
+      ASSERT_EQ(RunShellScriptIn(scratch.path(), "mkfifo pipe && ln -s pipe link && { cat pipe > got & } && " + korvex +
                                                 " -q in.bsp " + name + " > log 2>&1; echo $? > status; wait"),
                 0);
       EXPECT_EQ(ReadFileText(scratch.Path("status")), level.whole ? "0\n" : "1\n");
@@ -86,7 +75,7 @@ TEST(PipeOutput, ANamedPipeIsOpenedBeforeAnyWork) {
   for (const std::string& program : {KorvexProgram(), PellixProgram()}) {
     SCOPED_TRACE(program);
     ScratchDir scratch;
-    ASSERT_EQ(RunScriptIn(scratch.path(), "mkfifo pipe && { " + ProgramCommand(program) +
+    ASSERT_EQ(RunShellScriptIn(scratch.path(), "mkfifo pipe && { " + ProgramCommand(program) +
                                               " -q missing.bsp pipe > log 2>&1 & } && pid=$! && sleep 1 && "
                                               "if kill -0 $pid; then echo waiting > state; else echo ended > state; "
                                               "fi; timeout 20 cat pipe > got; wait $pid; echo $? > status"),
@@ -127,7 +116,7 @@ TEST(PipeOutput, AnInterruptWaitsForTheCopyOutOfAGatheredOutput) {
     SCOPED_TRACE(std::string(c.what) + ", " + c.signal_name);
     ScratchDir scratch;
     WriteFileBytes(scratch.Path("in.bsp"), BuildLevelFile(SampleLevelWithLighting(200000)));
-    ASSERT_EQ(RunScriptIn(scratch.path(), pellix + " -q in.bsp expected.bsp"), 0);
+    ASSERT_EQ(RunShellScriptIn(scratch.path(), pellix + " -q in.bsp expected.bsp"), 0);
     std::vector<uint8_t> expected = ReadFileBytes(scratch.Path("expected.bsp"));
     ASSERT_GT(expected.size(), 2 * kCopyBlock);
     std::string kill = "kill -" + std::string(c.signal_name) + " $(cat pid); sleep 0.2; ";
@@ -139,7 +128,7 @@ TEST(PipeOutput, AnInterruptWaitsForTheCopyOutOfAGatheredOutput) {
         "{ i=0; while [ ! -e marker ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done; " + kill +
         (c.twice ? kill : "touch release; ") + "} & " + "sh -c 'echo $$ > pid; exec \"$@\"' sh " + pellix +
         " -q in.bsp " + (c.into_pipe ? "pipe" : "- > got") + "; echo $? > status; wait";
-    ASSERT_EQ(RunScriptIn(scratch.path(), script), 0);
+    ASSERT_EQ(RunShellScriptIn(scratch.path(), script), 0);
     EXPECT_EQ(ReadFileText(scratch.Path("status")), std::to_string(128 + c.signal_number) + "\n");
     std::vector<uint8_t> got = ReadFileBytes(scratch.Path("got"));
     if (c.twice) {

@@ -19,20 +19,9 @@
 #include "testing/run_program.h"
 #include "testing/sample_level.h"
 #include "testing/scratch_dir.h"
+#include "testing/shell_script.h"
 
 namespace {
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// The exit status of script run by sh in directory.
-int RunScriptIn(const std::string& directory, const std::string& script) {
-  int result = std::system(("cd " + Quote(directory) + " && sh -c " + Quote(script) + " < /dev/null").c_str());
-  return WIFEXITED(result) ? WEXITSTATUS(result) : 128 + WTERMSIG(result);
-}
 
 struct Tool {
   const char* what;
@@ -102,8 +91,8 @@ TEST(StandardStreamNames, ANameForStandardOutputIsStandardOutput) {
     for (bool quiet : {false, true}) {
       ScratchDir scratch;
       WriteFileBytes(scratch.Path("in.bsp"), tool.level);
-      ASSERT_EQ(RunScriptIn(scratch.path(), "ln -s /dev/stdout link"), 0);
-      ASSERT_EQ(RunScriptIn(scratch.path(), CommandOf(tool, quiet, "-") + " > got 2> err; echo $? > status"), 0);
+      ASSERT_EQ(RunShellScriptIn(scratch.path(), "ln -s /dev/stdout link"), 0);
+      ASSERT_EQ(RunShellScriptIn(scratch.path(), CommandOf(tool, quiet, "-") + " > got 2> err; echo $? > status"), 0);
       Outcome dash = OutcomeIn(scratch);
       ASSERT_EQ(dash.status == "0\n", !dash.output.empty());
       ASSERT_EQ(quiet && tool.options.empty() && dash.status == "0\n", dash.messages.empty());
@@ -115,7 +104,7 @@ TEST(StandardStreamNames, ANameForStandardOutputIsStandardOutput) {
               CommandOf(tool, quiet, name.name) + " " + output.into + " " + name.redirection + " 2> err";
           std::string script =
               output.piped ? "{ " + run + "; echo $? > status; } | cat > got" : run + "; echo $? > status";
-          ASSERT_EQ(RunScriptIn(scratch.path(), script), 0);
+          ASSERT_EQ(RunShellScriptIn(scratch.path(), script), 0);
           Outcome got = OutcomeIn(scratch);
           EXPECT_EQ(got.status, dash.status);
           std::vector<uint8_t> expected(output.earlier.begin(), output.earlier.end());
@@ -148,11 +137,11 @@ TEST(StandardStreamNames, ADescriptorThatCannotSeekBackGetsTheOutputInOrder) {
     SCOPED_TRACE(c.what);
     ScratchDir scratch;
     WriteFileBytes(scratch.Path("in.bsp"), c.tool.level);
-    ASSERT_EQ(RunScriptIn(scratch.path(), CommandOf(c.tool, true, "-") + " > got 2> err; echo $? > status"), 0);
+    ASSERT_EQ(RunShellScriptIn(scratch.path(), CommandOf(c.tool, true, "-") + " > got 2> err; echo $? > status"), 0);
     Outcome dash = OutcomeIn(scratch);
     WriteFileText(scratch.Path("f"), c.earlier);
     // dd moves descriptor 7, where it is open for reading, past what f held.
-    ASSERT_EQ(RunScriptIn(scratch.path(), "{ dd bs=" + std::to_string(c.earlier.size() + 1) +
+    ASSERT_EQ(RunShellScriptIn(scratch.path(), "{ dd bs=" + std::to_string(c.earlier.size() + 1) +
                                               " count=1 of=/dev/null <&7 2> /dev/null; " +
                                               CommandOf(c.tool, true, "/proc/self/fd/7") + " > got 2> err; echo $? > "
                                               "status; } " + c.redirection),
@@ -172,16 +161,16 @@ TEST(StandardStreamNames, ADescriptorThatCannotSeekBackGetsTheOutputInOrder) {
 // goes to standard output alone.
 TEST(StandardStreamNames, WithoutAWayToCompareOpenFilesOneFileCountsAsOne) {
   ScratchDir scratch;
-  if (RunScriptIn(scratch.path(), "strace -f -o /dev/null -e inject=kcmp:error=ENOSYS true") != 0) {
+  if (RunShellScriptIn(scratch.path(), "strace -f -o /dev/null -e inject=kcmp:error=ENOSYS true") != 0) {
     if (RunningInCi()) FAIL() << "strace cannot inject faults here";
     GTEST_SKIP() << "strace cannot inject faults here";
   }
   Tool pellix = Tools()[2];
   WriteFileBytes(scratch.Path("in.bsp"), pellix.level);
-  ASSERT_EQ(RunScriptIn(scratch.path(), CommandOf(pellix, false, "-") + " > got 2> err; echo $? > status"), 0);
+  ASSERT_EQ(RunShellScriptIn(scratch.path(), CommandOf(pellix, false, "-") + " > got 2> err; echo $? > status"), 0);
   Outcome dash = OutcomeIn(scratch);
   // The sanitizers' leak check cannot run in a traced process.
-  ASSERT_EQ(RunScriptIn(scratch.path(), "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+  ASSERT_EQ(RunShellScriptIn(scratch.path(), "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
                                         "strace -f -o /dev/null -e inject=kcmp:error=ENOSYS " +
                                             CommandOf(pellix, false, "/proc/self/fd/7") +
                                             " > got 7>&1 2> err; echo $? > status"),
@@ -224,7 +213,7 @@ TEST(StandardStreamNames, AnOutputWhereTheMessagesGoIsRefused) {
       std::string script = piped ? "{ " + run + " 2>&1; echo $? > status; } | cat > got; : > err"
                                  : run + " " + c.redirections + "; echo $? > status";
       if (c.one_file && !piped) script = ": > err; " + script;
-      ASSERT_EQ(RunScriptIn(scratch.path(), script), 0);
+      ASSERT_EQ(RunShellScriptIn(scratch.path(), script), 0);
       Outcome got = OutcomeIn(scratch);
       EXPECT_EQ(got.status, "1\n");
       std::string refusal = Framed("refusing to write to " + std::string(c.name) + ": " + c.reason);
@@ -239,7 +228,7 @@ TEST(StandardStreamNames, AnOutputWhereTheMessagesGoIsRefused) {
 // by its own name or as standard output, is refused there too.
 TEST(StandardStreamNames, ATerminalAsTheOutputIsRefused) {
   ScratchDir scratch;
-  if (RunScriptIn(scratch.path(), "script -qec true /dev/null > /dev/null") != 0) {
+  if (RunShellScriptIn(scratch.path(), "script -qec true /dev/null > /dev/null") != 0) {
     if (RunningInCi()) FAIL() << "script(1) cannot give a run a terminal here";
     GTEST_SKIP() << "script(1) cannot give a run a terminal here";
   }
@@ -249,7 +238,7 @@ TEST(StandardStreamNames, ATerminalAsTheOutputIsRefused) {
     WriteFileText(scratch.Path("run.sh"), "terminal=$(tty); echo \"$terminal\"\n" +
                                               CommandOf(tool, false, "/dev/stdout") + "; echo status $?\n" +
                                               CommandOf(tool, false, "\"$terminal\"") + "; echo status $?\n");
-    ASSERT_EQ(RunScriptIn(scratch.path(), "script -qec 'sh run.sh' /dev/null > got"), 0);
+    ASSERT_EQ(RunShellScriptIn(scratch.path(), "script -qec 'sh run.sh' /dev/null > got"), 0);
     std::string text;
     for (char c : ReadFileText(scratch.Path("got"))) {
       if (c != '\r') text += c;
@@ -286,8 +275,8 @@ TEST(StandardStreamNames, ADescriptorOpenOnTheInputIsRefused) {
       SCOPED_TRACE(std::string(tool.what) + ": " + c.name + " " + c.redirections);
       ScratchDir scratch;
       WriteFileBytes(scratch.Path("in.bsp"), tool.level);
-      ASSERT_EQ(RunScriptIn(scratch.path(), "ln -s /proc/self/fd/7 link"), 0);
-      ASSERT_EQ(RunScriptIn(scratch.path(), ": > got; " + CommandOf(tool, false, c.name) + " " + c.redirections +
+      ASSERT_EQ(RunShellScriptIn(scratch.path(), "ln -s /proc/self/fd/7 link"), 0);
+      ASSERT_EQ(RunShellScriptIn(scratch.path(), ": > got; " + CommandOf(tool, false, c.name) + " " + c.redirections +
                                                 " 2> err; echo $? > status"),
                 0);
       Outcome got = OutcomeIn(scratch);

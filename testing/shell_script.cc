@@ -1,0 +1,32 @@
+#include "testing/shell_script.h"
+
+#include <cstdlib>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace {
+
+int ExitStatusOf(int system_result) {
+#ifdef _WIN32
+  return system_result;
+#else
+  return WIFEXITED(system_result) ? WEXITSTATUS(system_result) : 128 + WTERMSIG(system_result);
+#endif
+}
+
+}  // namespace
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+int RunShellScriptIn(const std::string& directory, const std::string& script) {
+  return ExitStatusOf(
+      std::system(("cd " + ShellQuoted(directory) + " && sh -c " + ShellQuoted(script) + " < /dev/null").c_str()));
+}
+
+int RunShellScript(const std::string& script) { return ExitStatusOf(std::system(("sh -c " + ShellQuoted(script)).c_str())); }
