@@ -173,6 +173,8 @@ bool PeakMemoryIsMeasured() {
 #endif
 }
 
+bool ProgramsRunUnderAnEmulator() { return !std::string(TEST_PROGRAM_LAUNCHER).empty(); }
+
 std::string ProgramCommand(const std::string& program) {
   std::string launcher = TEST_PROGRAM_LAUNCHER;
   return (launcher.empty() ? "" : launcher + " ") + Quote(TargetPath(program));

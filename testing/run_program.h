@@ -36,6 +36,10 @@ struct RunOptions {
 // Whether RunProgram can measure a program's peak resident size here.
 bool PeakMemoryIsMeasured();
 
+// Whether the programs under test run behind an emulator (a cross build's
+// qemu-user), which may not start a program they start in turn.
+bool ProgramsRunUnderAnEmulator();
+
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const RunOptions& options = {});
 

@@ -143,7 +143,11 @@ bool LevelRunsStart() {
 class BatchProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!LevelRunsStart()) GTEST_SKIP() << "this host's emulator cannot start a program from within it";
+    if (LevelRunsStart()) return;
+    // Only an emulator is excused: anywhere else a batch that cannot start
+    // its levels' runs is broken.
+    if (ProgramsRunUnderAnEmulator()) GTEST_SKIP() << "this host's emulator cannot start a program from within it";
+    FAIL() << "a batch of one missing level did not report the level's own error";
   }
 };
 
