@@ -198,10 +198,6 @@ CommandLine ParseCommandLine(std::span<const OptionSpec> table, const NameSpec& 
   return result;
 }
 
-bool NamesStandardOutput(const std::vector<std::string>& words) {
-  return std::find(words.begin(), words.end(), "-") != words.end();
-}
-
 std::string OptionHelp(std::span<const OptionSpec> table) {
   size_t width = 0;
   for (const OptionSpec& option : table) {

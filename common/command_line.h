@@ -54,11 +54,6 @@ struct CommandLine {
 CommandLine ParseCommandLine(std::span<const OptionSpec> table, const NameSpec& wanted,
                              const std::vector<std::string>& words);
 
-// True when some word is "-", the name of standard output as the output file:
-// such a run expects standard output to carry only the output, so its usage
-// text goes to standard error.
-bool NamesStandardOutput(const std::vector<std::string>& words);
-
 // The name among names nearest to given when it is at most two edits away (a
 // character added, dropped or changed, or two side by side swapped; case
 // aside), else "": what a misspelling most likely meant.

@@ -118,25 +118,6 @@ TEST(CommandLine, ReadsOptionsThenNames) {
   }
 }
 
-TEST(CommandLine, StandardOutputIsNamedByADashWord) {
-  const struct {
-    std::vector<std::string> words;
-    bool named;
-  } cases[] = {
-      // Wherever it stands: an option error stops the reading before the names.
-      {{"a.bsp", "-"}, true},
-      {{"-q", "--bogus", "a.bsp", "-"}, true},
-      {{"a.bsp", "-", "extra"}, true},
-      // Only "-" alone is standard output.
-      {{"a.bsp", "b.map"}, false},
-      {{"a.bsp", "--", "-x"}, false},
-      {{}, false},
-  };
-  for (const auto& test : cases) {
-    EXPECT_EQ(NamesStandardOutput(test.words), test.named) << test.words.size();
-  }
-}
-
 // Batch names: any number from the fewest, and an option among them is
 // always one given too late.
 TEST(CommandLine, NamesFromAFewestCountUp) {

@@ -8,6 +8,7 @@
 #include "common/batch/batch_options.h"
 #include "common/batch/batch_run.h"
 #include "common/command_line.h"
+#include "common/output/descriptor_targets.h"
 #include "common/program_main.h"
 #include "common/program_version.h"
 #include "common/standard_output.h"
@@ -55,7 +56,7 @@ constexpr int kUsageError = 2;
 // output is to carry the map, so that the text cannot pass for one.
 int ReportUsageError(const std::vector<std::string>& words, const std::string& reason) {
   std::string text = std::string(KorvexBanner()) + "korvex: " + reason + " (see korvex --help)\n\n" + kSyntax;
-  PrintCommandLineText(NamesStandardOutput(words) ? stderr : stdout, text);
+  PrintCommandLineText(AnyWordNamesStandardOutput(words) ? stderr : stdout, text);
   return kUsageError;
 }
 

@@ -9,6 +9,7 @@
 #include "common/batch/batch_options.h"
 #include "common/batch/batch_run.h"
 #include "common/command_line.h"
+#include "common/output/descriptor_targets.h"
 #include "common/program_main.h"
 #include "common/program_version.h"
 #include "common/standard_output.h"
@@ -42,7 +43,7 @@ std::string SyntaxText(const std::string& program) {
 // output is to carry the level, so that the text cannot pass for one.
 int ReportUsageError(const std::vector<std::string>& words, const std::string& program, const std::string& reason) {
   std::string text = std::string(PellixBanner()) + "\npellix: " + reason + " (see pellix --help)\n" + SyntaxText(program);
-  PrintCommandLineText(NamesStandardOutput(words) ? stderr : stdout, text);
+  PrintCommandLineText(AnyWordNamesStandardOutput(words) ? stderr : stdout, text);
   return kUsageError;
 }
 

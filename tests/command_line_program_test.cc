@@ -164,6 +164,12 @@ TEST(CommandLineSlips, RefusalsLeaveEveryFileAsItWas) {
        korvex_usage("unknown option --frob"), true},
       {"korvex unknown format to standard output", true, Link::kNone, {"--format", "x", "level.bsp", "-"}, 2,
        korvex_usage("unknown map format \"x\"; the formats are classic, standard and valve220"), true},
+#ifndef _WIN32
+      {"korvex unknown option to /dev/stdout", true, Link::kNone, {"--frob", "level.bsp", "/dev/stdout"}, 2,
+       korvex_usage("unknown option --frob"), true},
+      {"pellix one name, /dev/stdout", false, Link::kNone, {"-q", "/dev/stdout"}, 2,
+       pellix_usage("expected an input and an output name, got 1"), true},
+#endif
       {"pellix from standard input", false, Link::kNone, {"-", "out.bsp"}, 1, kPellixBanner + from_standard_input},
       {"pellix one name", false, Link::kNone, {"level.bsp"}, 2,
        pellix_usage("expected an input and an output name, got 1")},

@@ -1,4 +1,5 @@
 #include "common/output/atomic_output.h"
+#include "common/output/descriptor_targets.h"
 
 #include <gtest/gtest.h>
 
@@ -404,5 +405,26 @@ TEST(AtomicOutput, UnwritableDirectoryIsAnOpenError) {
             Framed("Error opening " + target + ": " + std::strerror(EACCES)));
 }
 #endif
+
+// A usage text goes to standard error when a word names standard output.
+TEST(DescriptorTargets, AWordNamesStandardOutputWhenItIsADashOrReachesIt) {
+  const struct {
+    std::vector<std::string> words;
+    bool named;
+  } cases[] = {
+      // Wherever it stands: an option error stops the reading before the names.
+      {{"a.bsp", "-"}, true},
+      {{"-q", "--bogus", "a.bsp", "-"}, true},
+      {{"a.bsp", "-", "extra"}, true},
+      // Only "-" alone is standard output, or a name that reaches it; an
+      // option's word is no name.
+      {{"a.bsp", "b.map"}, false},
+      {{"a.bsp", "--", "-x"}, false},
+      {{}, false},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(AnyWordNamesStandardOutput(test.words), test.named) << test.words.size();
+  }
+}
 
 }  // namespace

@@ -50,6 +50,14 @@ bool IsStandardOutputTarget(const std::string& name) {
   return IsStandardOutputName(name.c_str()) || (!name.empty() && Reaches(name, kStandardOutput));
 }
 
+// An option's word is no name; "-" is one.
+bool AnyWordNamesStandardOutput(const std::vector<std::string>& words) {
+  for (const std::string& word : words) {
+    if (IsStandardOutputName(word.c_str()) || (word.rfind('-', 0) != 0 && IsStandardOutputTarget(word))) return true;
+  }
+  return false;
+}
+
 // A standard descriptor closed at start is not refused here: its name
 // cannot be opened, which the open says.
 void RefuseStandardErrorTarget(const std::string& name) {

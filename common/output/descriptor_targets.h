@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // "-", or a name that reaches standard output's file (/dev/stdout,
 // /dev/fd/1, /proc/self/fd/1, a link to one, another descriptor of the same
@@ -13,6 +14,11 @@
 // standard error. For a file that seeks, only a name for its open file
 // counts; a plain name of that file is a file of its own.
 bool IsStandardOutputTarget(const std::string& name);
+
+// Whether a command line that cannot be run names standard output among its
+// words ("-" or a name that reaches it, as above), so that its usage text
+// goes to standard error and standard output stays the output's alone.
+bool AnyWordNamesStandardOutput(const std::vector<std::string>& words);
 
 // Ends the run, before anything else is written, when the output named
 // (other than "-") would share a file with the messages: a name that reaches
