@@ -1,27 +1,22 @@
 // Output names that lead to a descriptor the process already holds rather
 // than to a file of their own: standard output, which takes the output as
 // "-" does, standard error, which is kept for messages, and descriptors open
-// on the input. Each is decided before anything is written.
+// on the input. Each is decided before anything is written, from one look
+// at the name (output_name.h).
 #pragma once
 
 #include <string>
 
-// "-", or a name that reaches standard output's file (/dev/stdout,
-// /dev/fd/1, /proc/self/fd/1, a link to one, another descriptor of the same
-// open file, the terminal's own name when standard output is that
-// terminal): the output goes to standard output whole, and every message to
-// standard error. For a file that seeks, only a name for its open file
-// counts; a plain name of that file is a file of its own.
-bool IsStandardOutputTarget(const std::string& name);
+#include "common/output/output_name.h"
 
 // Ends the run, before anything else is written, when the output named
 // (other than "-") would share a file with the messages: a name that reaches
 // standard error's file, or standard output's while standard error is the
 // same file (a terminal, "> f 2>&1"). The refusal then goes to standard
 // error alone.
-void RefuseStandardErrorTarget(const std::string& name);
+void RefuseStandardErrorTarget(const OutputName& name);
 
 // True when the output named would be written through a descriptor open on
 // the input file: standard output sent to it, or a name for a descriptor of
 // this or another process (/dev/fd/N, /proc/PID/fd/N) whose file it is.
-bool WritesThroughADescriptorOnTheInput(const std::string& name, const std::string& input);
+bool WritesThroughADescriptorOnTheInput(const OutputName& name, const std::string& input);
