@@ -280,11 +280,7 @@ bool AreNearTwins(const LevelPlane& a, const LevelPlane& b) {
 
 std::vector<int64_t> BrushSideSelection::WrittenInOrder(int64_t first, int64_t end) const {
   std::vector<int64_t> order;
-  for (bool last : {false, true}) {
-    for (int64_t s = first; s < end; ++s) {
-      if (IsWritten(s) && IsWrittenLast(s) == last) order.push_back(s);
-    }
-  }
+  ForEachWrittenInOrder(first, end, [&order](int64_t s) { order.push_back(s); });
   return order;
 }
 

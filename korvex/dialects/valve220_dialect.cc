@@ -40,7 +40,7 @@ class Valve220Dialect final : public DialectWriter {
   }
 
  private:
-  Valve220RecordTexts* record_texts_ = nullptr;
+  Valve220RecordText* record_texts_ = nullptr;
 };
 
 std::unique_ptr<DialectWriter> MakeValve220Writer() { return std::make_unique<Valve220Dialect>(); }

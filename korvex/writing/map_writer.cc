@@ -66,7 +66,7 @@ int32_t WriteBrushBlock(DialectWriter& dialect, const BrushSideSelection& sides,
   } else {
     const LevelBrush& brush = BrushAt(block.brush, kCaller);
     int64_t end = int64_t{brush.first_side} + brush.side_count;
-    for (int64_t s : sides.WrittenInOrder(brush.first_side, end)) {
+    sides.ForEachWrittenInOrder(brush.first_side, end, [&](int64_t s) {
       const LevelBrushSide& side = BrushSideAt(s, kCaller);
       SideToWrite to_write{side.plane_index, &PlaneAt(side.plane_index, kCaller), side.texinfo, block.contents,
                            &block.origin};
@@ -74,7 +74,7 @@ int32_t WriteBrushBlock(DialectWriter& dialect, const BrushSideSelection& sides,
       MapLine line;
       if (!dialect.AppendSide(line, to_write)) ++sides_not_held;
       WriteMapText(line.data(), line.size());
-    }
+    });
   }
   WriteMapLiteral("}\n");
   return sides_not_held;
