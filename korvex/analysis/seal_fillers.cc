@@ -32,27 +32,26 @@ class TestBudget {
   int64_t spent_ = 0;
 };
 
-SolidPolygon ChargedClip(const SolidPolygon& polygon, const SolidPlane& plane, TestBudget& budget) {
+void ChargedClipInto(const SolidPolygon& polygon, const SolidPlane& plane, TestBudget& budget, SolidPolygon& kept) {
   budget.Spend(polygon.size());
-  return ClipPolygonBehind(polygon, plane);
+  ClipPolygonBehindInto(polygon, plane, kept);
 }
 
-// What FacePolygonsOf gives, each corner clipped charged as a test. The two
-// polygons of a face's clips share their storage, as FacePolygonOf's do.
+// What FacePolygonsOf gives, each corner clipped charged as a test. Every
+// face's clips trade their storage with one room, as FacePolygonsOf's do.
 std::vector<SolidPolygon> ChargedPolygonsOf(const std::vector<SolidPlane>& planes, TestBudget& budget) {
   std::vector<SolidPolygon> polygons(planes.size());
   SolidPolygon clipped;
   clipped.reserve(planes.size() + 4);
   for (size_t i = 0; i < planes.size(); ++i) {
-    SolidPolygon polygon = BaseSquareOf(planes[i]);
+    SolidPolygon& polygon = polygons[i];
     polygon.reserve(planes.size() + 4);
+    BaseSquareInto(planes[i], polygon);
     for (size_t j = 0; j < planes.size() && !polygon.empty(); ++j) {
       if (j == i) continue;
-      budget.Spend(polygon.size());
-      ClipPolygonBehindInto(polygon, planes[j], clipped);
+      ChargedClipInto(polygon, planes[j], budget, clipped);
       polygon.swap(clipped);
     }
-    polygons[i] = std::move(polygon);
   }
   return polygons;
 }
@@ -121,20 +120,34 @@ Cell BoundsCell(const Box& box, TestBudget& budget) {
 }
 
 // The part of cell behind plane: each face clipped to it, faces that vanish
-// dropped, and the plane's own polygon on the cell added.
+// dropped, and the plane's own polygon on the cell added. The part takes
+// room for one face more than the cell has, and the plane's polygon trades
+// its storage with one room as it is clipped.
 Cell SplitCell(const Cell& cell, const LevelPlane& source, TestBudget& budget) {
   Cell part;
   SolidPlane plane = SolidPlaneOf(source.normal, source.distance);
-  for (size_t i = 0; i < cell.planes.size(); ++i) {
-    SolidPolygon clipped = ChargedClip(cell.polygons[i], plane, budget);
+  size_t faces = cell.planes.size();
+  part.sources.reserve(faces + 1);
+  part.planes.reserve(faces + 1);
+  part.polygons.reserve(faces + 1);
+  SolidPolygon clipped;
+  for (size_t i = 0; i < faces; ++i) {
+    ChargedClipInto(cell.polygons[i], plane, budget, clipped);
     if (clipped.empty()) continue;
     part.sources.push_back(cell.sources[i]);
     part.planes.push_back(cell.planes[i]);
     part.polygons.push_back(std::move(clipped));
+    clipped = SolidPolygon();
   }
   if (part.planes.empty()) return part;
-  SolidPolygon face = BaseSquareOf(plane);
-  for (size_t i = 0; i < cell.planes.size() && !face.empty(); ++i) face = ChargedClip(face, cell.planes[i], budget);
+  SolidPolygon face;
+  face.reserve(faces + 4);
+  clipped.reserve(faces + 4);
+  BaseSquareInto(plane, face);
+  for (size_t i = 0; i < faces && !face.empty(); ++i) {
+    ChargedClipInto(face, cell.planes[i], budget, clipped);
+    face.swap(clipped);
+  }
   if (!face.empty()) {
     part.sources.push_back(source);
     part.planes.push_back(plane);
