@@ -1,5 +1,6 @@
 #include "entities/entity_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -15,6 +16,10 @@ int32_t num_entities;
 namespace {
 
 [[maybe_unused]] const bool reset_added = AddProcessStateReset(ClearEntityTable);
+
+// The entities a parse has filled since the table was last cleared: only
+// they hold pairs, and clearing looks at no others.
+int32_t entities_filled = 0;
 
 bool TokenIs(const char* text) { return std::strcmp(tokenizer.current_token, text) == 0; }
 
@@ -49,6 +54,7 @@ bool ParseEntity() {
   if (!TokenIs("{")) FatalError("ParseEntity: { not found");
   if (num_entities == MAX_MAP_ENTITIES) FatalError("num_entities == MAX_MAP_ENTITIES");
   Entity& entity = entity_table[num_entities++];
+  entities_filled = std::max(entities_filled, num_entities);
   for (;;) {
     if (!NextToken(true)) FatalError("ParseEntity: EOF without closing brace");
     if (TokenIs("}")) return true;
@@ -90,12 +96,14 @@ const char* GetEntityValue(const Entity& entity, const char* key) {
 }
 
 void ClearEntityTable() {
-  for (Entity& entity : entity_table) {
+  for (int32_t e = 0; e < entities_filled; ++e) {
+    Entity& entity = entity_table[static_cast<size_t>(e)];
     while (entity.pairs != nullptr) {
       EntityPair* pair = entity.pairs;
       entity.pairs = pair->next_pair;
       FreePair(pair);
     }
   }
+  entities_filled = 0;
   num_entities = 0;
 }

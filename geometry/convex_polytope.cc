@@ -42,7 +42,8 @@ SolidReal SignedDistance(const SolidPlane& plane, const SolidPoint& point) {
   return Dot(plane.normal, point) - plane.distance;
 }
 
-SolidPolygon BaseSquareOf(const SolidPlane& plane) {
+void BaseSquareInto(const SolidPlane& plane, SolidPolygon& square) {
+  square.clear();
   const SolidPoint& n = plane.normal;
   int axis = 0;
   for (int i = 1; i < 3; ++i) {
@@ -53,10 +54,10 @@ SolidPolygon BaseSquareOf(const SolidPlane& plane) {
   SolidReal v = Dot(up, n);
   for (int i = 0; i < 3; ++i) up.v[i] -= v * n.v[i];
   SolidReal length = Length(up);
-  if (!(length > 0) || !std::isfinite(length)) return {};
+  if (!(length > 0) || !std::isfinite(length)) return;
   for (SolidReal& c : up.v) c /= length;
   SolidPoint right = Cross(up, n);
-  SolidPolygon square(4);
+  square.resize(4);
   for (int i = 0; i < 3; ++i) {
     SolidReal org = plane.distance * n.v[i];
     SolidReal u = up.v[i] * kSolidReach;
@@ -66,6 +67,11 @@ SolidPolygon BaseSquareOf(const SolidPlane& plane) {
     square[2].v[i] = org + r - u;
     square[3].v[i] = org - r - u;
   }
+}
+
+SolidPolygon BaseSquareOf(const SolidPlane& plane) {
+  SolidPolygon square;
+  BaseSquareInto(plane, square);
   return square;
 }
 
@@ -109,23 +115,34 @@ SolidPolygon ClipPolygonBehind(const SolidPolygon& polygon, const SolidPlane& pl
   return kept;
 }
 
-SolidPolygon FacePolygonOf(const std::vector<SolidPlane>& planes, size_t face, size_t skip) {
-  SolidPolygon polygon = BaseSquareOf(planes[face]);
-  SolidPolygon clipped;
+// A plane cuts a convex polygon along one line, so each clip adds a corner
+// at most: the base square's four and one per plane are room for every
+// clip, which polygon and clipped take once and trade at each clip.
+void FacePolygonInto(const std::vector<SolidPlane>& planes, size_t face, size_t skip, SolidPolygon& polygon,
+                     SolidPolygon& clipped) {
   polygon.reserve(planes.size() + 4);
   clipped.reserve(planes.size() + 4);
+  BaseSquareInto(planes[face], polygon);
   for (size_t j = 0; j < planes.size() && !polygon.empty(); ++j) {
     if (j == face || j == skip) continue;
     ClipPolygonBehindInto(polygon, planes[j], clipped);
     polygon.swap(clipped);
   }
+}
+
+SolidPolygon FacePolygonOf(const std::vector<SolidPlane>& planes, size_t face, size_t skip) {
+  SolidPolygon polygon;
+  SolidPolygon clipped;
+  FacePolygonInto(planes, face, skip, polygon, clipped);
   return polygon;
 }
 
+// One room for the clips serves every face.
 std::vector<SolidPolygon> FacePolygonsOf(const std::vector<SolidPlane>& planes, size_t skip) {
   std::vector<SolidPolygon> polygons(planes.size());
+  SolidPolygon clipped;
   for (size_t i = 0; i < planes.size(); ++i) {
-    if (i != skip) polygons[i] = FacePolygonOf(planes, i, skip);
+    if (i != skip) FacePolygonInto(planes, i, skip, polygons[i], clipped);
   }
   return polygons;
 }

@@ -42,6 +42,10 @@ inline constexpr SolidReal kOnPlane = 1e-7;
 // planes except face and the one at index skip (pass planes.size() for
 // none). Empty when the plane misses the solid or touches it nowhere.
 SolidPolygon FacePolygonOf(const std::vector<SolidPlane>& planes, size_t face, size_t skip);
+// The same into polygon, with clipped as the room its clips trade with; both
+// keep their storage for the next face a caller makes.
+void FacePolygonInto(const std::vector<SolidPlane>& planes, size_t face, size_t skip, SolidPolygon& polygon,
+                     SolidPolygon& clipped);
 
 // Every face polygon of the solid behind planes, skip left out as above:
 // entry i is planes[i]'s polygon (empty for skip).
@@ -55,6 +59,9 @@ void ClipPolygonBehindInto(const SolidPolygon& polygon, const SolidPlane& plane,
 // The square on plane, kSolidReach from its centre along each in-plane axis,
 // wound so that its normal is plane's.
 SolidPolygon BaseSquareOf(const SolidPlane& plane);
+// The same into square, whose storage a caller may reuse; empty for a plane
+// whose normal has no direction.
+void BaseSquareInto(const SolidPlane& plane, SolidPolygon& square);
 
 SolidReal PolygonArea(const SolidPolygon& polygon);
 // The largest distance between two of its corners.

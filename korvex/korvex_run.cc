@@ -94,7 +94,8 @@ class KorvexRun {
  public:
   explicit KorvexRun(const KorvexOptions& options)
       : options_(options),
-        messages_(IsStandardOutputTarget(options.output), options.quiet),
+        output_name_(LookAtOutputName(options.output)),
+        messages_(output_name_.standard_output, options.quiet),
         dialect_(MakeDialectWriter(options.dialect)) {}
   KorvexRun(const KorvexRun&) = delete;
   KorvexRun& operator=(const KorvexRun&) = delete;
@@ -104,10 +105,10 @@ class KorvexRun {
   // An output that would share standard error's file is refused before the
   // banner, so that the refusal is all the run writes there.
   void Start() {
-    RefuseStandardErrorTarget(options_.output);
+    RefuseStandardErrorTarget(output_name_);
     PrintProgress("%s", kBanner);
     RefuseUnusableFiles(options_.input, options_.output);
-    map_.emplace(options_.output.c_str(), kMapFileMode);
+    map_.emplace(output_name_, kMapFileMode);
   }
 
   void LoadLevel() {
@@ -151,7 +152,9 @@ class KorvexRun {
 
  private:
   const KorvexOptions& options_;
-  RunMessageSettings messages_;  // made first, so it is undone last
+  // Looked at once for the message settings, the refusals and the plan.
+  OutputName output_name_;
+  RunMessageSettings messages_;  // made before the rest, so it is undone last
   BrushOwnership ownership_;
   BrushSideSelection sides_;  // every side until the dialect asks for fewer
   std::vector<FillerBrush> fillers_;

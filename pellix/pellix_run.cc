@@ -31,12 +31,12 @@ constexpr char kBanner[] =
 // is opened and replaces it whole; but a descriptor open on the input, such
 // as standard output sent to it (">> level.bsp", "1<> level.bsp"), would
 // grow or overwrite the level while it is the one copy.
-void RefuseUnusableFiles(const PellixOptions& options) {
+void RefuseUnusableFiles(const PellixOptions& options, const OutputName& output) {
   const char* input = options.input.c_str();
   if (IsStandardOutputName(input)) {
     FatalError("refusing to read the level from standard input: a level is read whole from a file, so name it");
   }
-  if (WritesThroughADescriptorOnTheInput(options.output, options.input)) {
+  if (WritesThroughADescriptorOnTheInput(output, options.input)) {
     const std::string& named = IsStandardOutputName(options.output.c_str()) ? options.input : options.output;
     FatalError("refusing to write the level over its own input %s", named.c_str());
   }
@@ -48,7 +48,9 @@ void RefuseUnusableFiles(const PellixOptions& options) {
 class PellixRun {
  public:
   explicit PellixRun(const PellixOptions& options)
-      : options_(options), messages_(IsStandardOutputTarget(options.output), options.quiet) {}
+      : options_(options),
+        output_name_(LookAtOutputName(options.output)),
+        messages_(output_name_.standard_output, options.quiet) {}
   PellixRun(const PellixRun&) = delete;
   PellixRun& operator=(const PellixRun&) = delete;
 
@@ -57,12 +59,12 @@ class PellixRun {
   // An output that would share standard error's file is refused before the
   // banner, so that the refusal is all the run writes there.
   void Start() {
-    RefuseStandardErrorTarget(options_.output);
+    RefuseStandardErrorTarget(output_name_);
     PrintProgress("%s", kBanner);
-    RefuseUnusableFiles(options_);
+    RefuseUnusableFiles(options_, output_name_);
     // Planned before the level is read, so that a target that cannot be
     // replaced is refused before any work.
-    output_.emplace(options_.output.c_str(), "wb");
+    output_.emplace(output_name_, "wb");
   }
 
   void LoadLevel() { LoadBSPFile(options_.input.c_str(), AfterLastLump::kKeep, kRewrittenLumps); }
@@ -87,7 +89,9 @@ class PellixRun {
 
  private:
   const PellixOptions& options_;
-  RunMessageSettings messages_;  // made first, so it is undone last
+  // Looked at once for the message settings, the refusals and the plan.
+  OutputName output_name_;
+  RunMessageSettings messages_;  // made before the rest, so it is undone last
   TexinfoClasses classes_;
   std::optional<OutputFile> output_;  // discarded unless finished
 };

@@ -138,10 +138,14 @@ const RefusalCase kRefusals[] = {
     {"korvex classic", "building the first entity pair: the pair, its key classname, its value worldspawn", kEntities,
      {kPair, 10, 11}},
     {"korvex valve220", "building the first entity pair", kEntities, {kPair, 10, 11}},
-    // A container: the set of the planes that the sides name, one bit each.
-    {"korvex classic", "the planes the sides name, before the first side", kMap, {MAX_MAP_PLANES / 8}},
-    // The dialect's one table, made before the first side.
-    {"korvex valve220", "the record texts", kMap, {Valve220RecordTextsBytes()}},
+    // A container: how many sides name each plane of the sample level, one
+    // 32-bit count each.
+    {"korvex classic", "the planes the sides name, before the first side", kMap,
+     {static_cast<int64_t>(4 * SampleLevel().planes.size())}},
+    // The dialect's one table, made before the first side, with room for
+    // the sample level's records.
+    {"korvex valve220", "the record texts", kMap,
+     {Valve220RecordTextsBytes(static_cast<int32_t>(SampleLevel().texinfo.size()))}},
     {"pellix", "loading the level: the bytes after the last lump", static_cast<size_t>(PellixPhase::kLoadLevel), {-1}},
 };
 

@@ -66,9 +66,11 @@ void OutputRoute::FailWrite() { FatalError("File write failure"); }
 
 // A FIFO is opened at once, so that the run waits for its reader before any
 // work, as a shell's "> fifo" does, and not after all of it.
-OutputFile::OutputFile(const char* path, const char* mode)
-    : target_(path), mode_(mode), binary_(std::strchr(mode, 'b') != nullptr), plan_(PlanOutput(target_)) {
-  RefuseStandardErrorTarget(target_);
+OutputFile::OutputFile(const char* path, const char* mode) : OutputFile(LookAtOutputName(path), mode) {}
+
+OutputFile::OutputFile(const OutputName& name, const char* mode)
+    : target_(name.given), mode_(mode), binary_(std::strchr(mode, 'b') != nullptr), plan_(PlanOutput(name)) {
+  RefuseStandardErrorTarget(name);
   RefuseUnreplaceable(target_, plan_);
   Register(this);
   if (plan_.facts.fifo) {
@@ -88,8 +90,9 @@ OutputFile::~OutputFile() {
 OutputSink& OutputFile::Open() {
   IgnoreFileSizeSignal();
   if (fifo_ < 0) {
-    RefuseStandardErrorTarget(target_);
-    plan_ = PlanOutput(target_);
+    OutputName now = LookAtOutputName(target_);
+    RefuseStandardErrorTarget(now);
+    plan_ = PlanOutput(now);
     if (plan_.open_error != 0) FailToOpen(target_, plan_.open_error);
     RefuseUnreplaceable(target_, plan_);
   }

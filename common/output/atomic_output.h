@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "common/output/output_name.h"
 #include "common/output/output_plan.h"
 #include "common/output/output_sink.h"
 
@@ -28,6 +29,8 @@ class OutputFile {
   // Open. A FIFO is opened here, which waits for a reader; one that cannot be
   // opened ends the run here with "Error opening %s: %s".
   OutputFile(const char* path, const char* mode);
+  // The same from a look at the name that the run has made already.
+  OutputFile(const OutputName& name, const char* mode);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;

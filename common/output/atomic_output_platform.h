@@ -7,15 +7,22 @@
 #include <string>
 
 #include "common/output/atomic_output.h"
+#include "common/output/output_name.h"
 #include "common/output/output_plan.h"
 
 namespace output_platform {
 
+// What path says of descriptors (see output_name.h).
+DescriptorName DescriptorNameOf(const char* path);
+
 // Follows the chain of links that path is, as an ordinary open would: only
 // where the system's rule on links in shared folders lets it, at most forty
-// links deep. Gives the name of the file at the end (which need not exist),
-// or the error number an open would have met.
-int ResolveLinkChain(const std::string& path, std::string* final_path);
+// links deep. path itself stands for no descriptor (see DescriptorNameOf);
+// a name on the way that stands for one ends the chain, since what its link
+// shows is no path to follow. Gives the name at the end (a file, which need
+// not exist, or a descriptor's name) with what it says of descriptors, or
+// the error number an open would have met.
+int ResolveLinkChain(const std::string& path, std::string* final_path, DescriptorName* final_descriptor);
 
 // 0 with the facts, or the error number an open for writing would meet.
 int ExamineTarget(const std::string& final_path, TargetFacts* facts);
@@ -29,11 +36,6 @@ int OpenFifoForWriting(const std::string& final_path);
 // refused, or "" when nothing is known against it.
 std::string ReplacementRefusal(const std::string& final_path);
 
-// The descriptor of this process that path stands for (/dev/stdout,
-// /dev/fd/N and the like), or -1.
-int DescriptorBehindName(const char* path);
-// True for the descriptor folder of another process, written through as is.
-bool NamesAnotherProcessDescriptor(const char* path);
 // Whether descriptor reaches the file that standard descriptor stream (1 or
 // 2) has open: the same file, and for a file that seeks the same open file,
 // or the same file where the system cannot tell open files apart.

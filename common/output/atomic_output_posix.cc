@@ -66,10 +66,9 @@ long long DeviceOf(const char* folder) {
 // /proc/self/fd both lead to the latter); "" for any other. Such a folder
 // lies on the file system of /dev or of /proc, which one look at the folder
 // tells: resolving it, a look at each part of its path, is left to those.
-std::string DescriptorFolderOf(const char* path) {
+std::string DescriptorFolderOf(const fs::path& folder) {
   static const long long dev_device = DeviceOf("/dev");
   static const long long proc_device = DeviceOf("/proc");
-  fs::path folder = fs::path(path).parent_path();
   const char* looked_at = folder.empty() ? "." : folder.c_str();
   long long device = DeviceOf(looked_at);
   if (device < 0 || (device != dev_device && device != proc_device)) return "";
@@ -126,13 +125,19 @@ bool WriteAll(int descriptor, const char* bytes, ssize_t count, off_t offset) {
 }  // namespace
 
 // A name that stands for a descriptor ends the chain: what its link shows
-// is no path to follow (a pipe shows as "pipe:[N]").
-int ResolveLinkChain(const std::string& path, std::string* final_path) {
+// is no path to follow (a pipe shows as "pipe:[N]"). The first name is
+// known to stand for none.
+int ResolveLinkChain(const std::string& path, std::string* final_path, DescriptorName* final_descriptor) {
   std::string current = path;
+  *final_descriptor = DescriptorName{};
   for (int depth = 0;; ++depth) {
-    if (DescriptorBehindName(current.c_str()) >= 0 || NamesAnotherProcessDescriptor(current.c_str())) {
-      *final_path = current;
-      return 0;
+    if (depth > 0) {
+      DescriptorName named = DescriptorNameOf(current.c_str());
+      if (named.StandsForOne()) {
+        *final_path = current;
+        *final_descriptor = named;
+        return 0;
+      }
     }
     struct stat status;
     if (lstat(current.c_str(), &status) != 0) {
@@ -215,22 +220,24 @@ std::string ReplacementRefusal(const std::string& final_path) {
   return "";
 }
 
-int DescriptorBehindName(const char* path) {
-  std::string folder = DescriptorFolderOf(path);
-  std::string name = fs::path(path).filename().string();
+// The folder is looked at once for both answers.
+DescriptorName DescriptorNameOf(const char* path) {
+  DescriptorName named;
+  fs::path whole(path);
+  std::string folder = DescriptorFolderOf(whole.parent_path());
+  if (folder.empty()) return named;
+  std::string name = whole.filename().string();
   if (folder == "/dev") {
-    if (name == "stdin") return 0;
-    if (name == "stdout") return 1;
-    if (name == "stderr") return 2;
-    return -1;
+    if (name == "stdin") named.own = 0;
+    if (name == "stdout") named.own = 1;
+    if (name == "stderr") named.own = 2;
+    return named;
   }
   std::string process = ProcessOfDescriptorFolder(folder);
-  if (process.empty() || process != std::to_string(getpid()) || !AllDigits(name) || name.size() > 9) return -1;
-  return std::atoi(name.c_str());
-}
-
-bool NamesAnotherProcessDescriptor(const char* path) {
-  return !ProcessOfDescriptorFolder(DescriptorFolderOf(path)).empty();
+  if (process.empty()) return named;
+  named.in_descriptor_folder = true;
+  if (process == std::to_string(getpid()) && AllDigits(name) && name.size() <= 9) named.own = std::atoi(name.c_str());
+  return named;
 }
 
 bool ReachesStandardStream(int descriptor, int stream) {

@@ -98,7 +98,8 @@ bool IsConsole(int descriptor) {
 
 // Windows has no rule on links in shared folders; a link that leads to a file
 // is replaced at that file, and a dangling one names the file to create.
-int ResolveLinkChain(const std::string& path, std::string* final_path) {
+int ResolveLinkChain(const std::string& path, std::string* final_path, DescriptorName* final_descriptor) {
+  *final_descriptor = DescriptorName{};
   *final_path = path;
   std::wstring wide = WideFromUtf8(path);
   DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -153,8 +154,7 @@ int OpenFifoForWriting(const std::string&) {
 
 std::string ReplacementRefusal(const std::string&) { return ""; }
 
-int DescriptorBehindName(const char*) { return -1; }
-bool NamesAnotherProcessDescriptor(const char*) { return false; }
+DescriptorName DescriptorNameOf(const char*) { return DescriptorName{}; }
 
 // The console is the one file that a name and a standard descriptor can
 // share here: the system has no names for descriptors.

@@ -1,19 +1,14 @@
 // Output names that lead to a descriptor the process already holds rather
 // than to a file of their own: standard output, which takes the output as
 // "-" does, standard error, which is kept for messages, and descriptors open
-// on the input. Each is decided before anything is written.
+// on the input. Each is decided before anything is written, from one look
+// at the name (output_name.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
-// "-", or a name that reaches standard output's file (/dev/stdout,
-// /dev/fd/1, /proc/self/fd/1, a link to one, another descriptor of the same
-// open file, the terminal's own name when standard output is that
-// terminal): the output goes to standard output whole, and every message to
-// standard error. For a file that seeks, only a name for its open file
-// counts; a plain name of that file is a file of its own.
-bool IsStandardOutputTarget(const std::string& name);
+#include "common/output/output_name.h"
 
 // Whether a command line that cannot be run names standard output among its
 // words ("-" or a name that reaches it, as above), so that its usage text
@@ -25,9 +20,9 @@ bool AnyWordNamesStandardOutput(const std::vector<std::string>& words);
 // standard error's file, or standard output's while standard error is the
 // same file (a terminal, "> f 2>&1"). The refusal then goes to standard
 // error alone.
-void RefuseStandardErrorTarget(const std::string& name);
+void RefuseStandardErrorTarget(const OutputName& name);
 
 // True when the output named would be written through a descriptor open on
 // the input file: standard output sent to it, or a name for a descriptor of
 // this or another process (/dev/fd/N, /proc/PID/fd/N) whose file it is.
-bool WritesThroughADescriptorOnTheInput(const std::string& name, const std::string& input);
+bool WritesThroughADescriptorOnTheInput(const OutputName& name, const std::string& input);

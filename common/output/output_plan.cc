@@ -3,15 +3,10 @@
 #include <cerrno>
 
 #include "common/output/atomic_output_platform.h"
-#include "common/output/descriptor_targets.h"
 
 namespace platform = output_platform;
 
 namespace {
-
-bool StandsForADescriptor(const std::string& path, int descriptor_behind) {
-  return descriptor_behind >= 0 || platform::NamesAnotherProcessDescriptor(path.c_str());
-}
 
 OutputPlan Unopenable(OutputPlan plan, int error) {
   plan.open_error = error;
@@ -22,27 +17,27 @@ OutputPlan Unopenable(OutputPlan plan, int error) {
 
 // A level can reach a target that is written through only whole, as its
 // directory comes last; the open gathers it when the target cannot seek.
-OutputPlan PlanOutput(const std::string& path) {
+OutputPlan PlanOutput(const OutputName& name) {
   OutputPlan plan;
-  if (IsStandardOutputTarget(path)) {
+  if (name.standard_output) {
     plan.strategy = OutputStrategy::kGathered;
     plan.descriptor_behind = 1;
     return plan;
   }
-  if (path.empty()) return Unopenable(plan, ENOENT);
-  plan.descriptor_behind = platform::DescriptorBehindName(path.c_str());
-  if (StandsForADescriptor(path, plan.descriptor_behind)) {
+  if (name.given.empty()) return Unopenable(plan, ENOENT);
+  plan.descriptor_behind = name.named.own;
+  if (name.named.StandsForOne()) {
     plan.strategy = OutputStrategy::kDescriptor;
     return plan;
   }
-  int reason = platform::ResolveLinkChain(path, &plan.final_path);
-  if (reason != 0) return Unopenable(plan, reason);
-  plan.descriptor_behind = platform::DescriptorBehindName(plan.final_path.c_str());
-  if (StandsForADescriptor(plan.final_path, plan.descriptor_behind)) {
+  if (name.chain_error != 0) return Unopenable(plan, name.chain_error);
+  plan.final_path = name.final_path;
+  plan.descriptor_behind = name.final_named.own;
+  if (name.final_named.StandsForOne()) {
     plan.strategy = OutputStrategy::kDescriptor;
     return plan;
   }
-  reason = platform::ExamineTarget(plan.final_path, &plan.facts);
+  int reason = platform::ExamineTarget(plan.final_path, &plan.facts);
   if (reason != 0) return Unopenable(plan, reason);
   if (!plan.facts.regular) {
     plan.strategy = OutputStrategy::kDescriptor;

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "common/output/output_name.h"
+
 // How the bytes reach the target.
 enum class OutputStrategy {
   kRename,       // a new file beside the final file, renamed over it
@@ -39,10 +41,10 @@ struct OutputPlan {
   std::string refusal;
 };
 
-// Plans the output named by path. Standard output, named "-" or by a name
+// Plans the output from a look at its name. Standard output, named "-" or by a name
 // that reaches its file (see descriptor_targets.h), is gathered for it; a
 // name that stands for another descriptor, or a file that is not a regular
 // one, is written through; a file with several names is written in place;
 // anything else is replaced by a new file. Never stops the run: what would
 // keep the output from opening is in the plan.
-OutputPlan PlanOutput(const std::string& path);
+OutputPlan PlanOutput(const OutputName& name);

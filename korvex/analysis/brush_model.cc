@@ -19,7 +19,6 @@ struct OwnershipWalk {
       : ownership(owner),
         node_walk_number(static_cast<size_t>(num_nodes)),
         leaf_walk_number(static_cast<size_t>(num_leafs)),
-        brush_walk_number(MAX_MAP_BRUSHES),
         pending(static_cast<size_t>(num_nodes) + 1) {}
 
   BrushOwnership& ownership;
@@ -34,7 +33,9 @@ struct OwnershipWalk {
   // it is skipped: that keeps a walk linear in nodes, leafs and leaf brushes.
   std::vector<uint32_t> leaf_walk_number;
   // While a walk records the brushes it reaches (see RecordedWalks), each
-  // brush's first entry in the walk is noted in first_reached.
+  // brush's first entry in the walk is noted in first_reached. The walk
+  // numbers of the brushes take room only once a walk records: most levels
+  // give each model a tree of its own.
   bool recording = false;
   std::vector<uint32_t> brush_walk_number;
   std::vector<uint16_t> first_reached;
@@ -140,6 +141,7 @@ class RecordedWalks {
       return;
     }
     walk.recording = again_later;
+    if (again_later && walk.brush_walk_number.empty()) walk.brush_walk_number.assign(MAX_MAP_BRUSHES, 0);
     walk.first_reached.clear();
     MarkNodeBrushes(walk, root);
     if (again_later) brushes_of_root_[root] = std::move(walk.first_reached);

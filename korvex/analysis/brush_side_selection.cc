@@ -5,7 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/helper_threads.h"
@@ -25,30 +25,27 @@ struct PlaneKey {
   uint32_t bits[4];
   bool operator==(const PlaneKey& other) const { return std::memcmp(bits, other.bits, sizeof bits) == 0; }
 };
-struct PlaneKeyHash {
-  size_t operator()(const PlaneKey& key) const {
-    uint64_t h = 1469598103934665603ull;
-    for (uint32_t b : key.bits) h = (h ^ b) * 1099511628211ull;
-    return static_cast<size_t>(h);
-  }
-};
 
 PlaneKey KeyOf(float x, float y, float z, float distance) {
   return {{std::bit_cast<uint32_t>(x + 0.0f), std::bit_cast<uint32_t>(y + 0.0f), std::bit_cast<uint32_t>(z + 0.0f),
            std::bit_cast<uint32_t>(distance + 0.0f)}};
 }
 
-struct DrawnFace {
-  std::vector<SolidPoint> corners;
-};
-
+// The faces of the level with their corners, every face's corners in one
+// list, and the faces on each plane, found by binary search: a level has
+// thousands of faces, and a list of its own for each face and each plane
+// was most of what indexing them cost.
 struct FaceIndex {
-  std::vector<DrawnFace> faces;
-  std::unordered_map<PlaneKey, std::vector<int32_t>, PlaneKeyHash> by_plane;
+  std::vector<SolidPoint> corners;
+  std::vector<size_t> corner_start;  // face f's corners: corner_start[f] up to corner_start[f + 1]
+  std::vector<std::pair<PlaneKey, int32_t>> by_plane;  // sorted by key, then face
 };
 
-// The corners of a face through its surfedges; false for a face whose
-// references leave the level's tables, which then draws nothing.
+bool KeyLess(const PlaneKey& a, const PlaneKey& b) { return std::memcmp(a.bits, b.bits, sizeof a.bits) < 0; }
+
+// The corners of a face through its surfedges, added to corners; false for
+// a face whose references leave the level's tables, which then draws
+// nothing (the corners added so far are the caller's to drop).
 bool FaceCorners(const LevelFace& face, std::vector<SolidPoint>& corners) {
   if (face.edge_count < 3 || face.first_edge < 0) return false;
   int64_t end = int64_t{face.first_edge} + face.edge_count;
@@ -68,31 +65,52 @@ bool FaceCorners(const LevelFace& face, std::vector<SolidPoint>& corners) {
 
 FaceIndex IndexFaces() {
   FaceIndex index;
+  index.corner_start.reserve(static_cast<size_t>(num_faces) + 1);
+  index.corner_start.push_back(0);
+  index.by_plane.reserve(static_cast<size_t>(num_faces));
   for (int32_t f = 0; f < num_faces; ++f) {
     const LevelFace& face = faces[static_cast<size_t>(f)];
     if (face.plane_index >= num_planes) continue;
-    DrawnFace drawn;
-    if (!FaceCorners(face, drawn.corners)) continue;
+    size_t first_corner = index.corners.size();
+    if (!FaceCorners(face, index.corners)) {
+      index.corners.resize(first_corner);
+      continue;
+    }
     // A face on the back of its plane faces the way the negated plane does.
     const LevelPlane& plane = planes[face.plane_index];
     float sign = face.side != 0 ? -1.0f : 1.0f;
     PlaneKey key = KeyOf(sign * plane.normal.x, sign * plane.normal.y, sign * plane.normal.z, sign * plane.distance);
-    index.by_plane[key].push_back(static_cast<int32_t>(index.faces.size()));
-    index.faces.push_back(std::move(drawn));
+    index.by_plane.push_back({key, static_cast<int32_t>(index.corner_start.size() - 1)});
+    index.corner_start.push_back(index.corners.size());
   }
+  std::sort(index.by_plane.begin(), index.by_plane.end(), [](const auto& a, const auto& b) {
+    return KeyLess(a.first, b.first) || (!KeyLess(b.first, a.first) && a.second < b.second);
+  });
   return index;
 }
+
+// Room that the drawn test clips a face's part in, kept by the brush being
+// chosen so that its faces' clips take no room of their own.
+struct ClipRoom {
+  SolidPolygon part;
+  SolidPolygon clipped;
+};
 
 // The part of a face that lies behind every plane of the brush but the
 // side's own, each moved out by kDrawnReach, has an area of at least
 // kDrawnArea: the face lies on the brush where the side bounds it.
-bool DrawsSide(const DrawnFace& face, const std::vector<SolidPlane>& brush_planes, size_t side) {
-  SolidPolygon part = face.corners;
+bool DrawsSide(const FaceIndex& index, int32_t face, const std::vector<SolidPlane>& brush_planes, size_t side,
+               ClipRoom& room) {
+  auto first = index.corners.begin() + static_cast<std::ptrdiff_t>(index.corner_start[static_cast<size_t>(face)]);
+  auto end = index.corners.begin() + static_cast<std::ptrdiff_t>(index.corner_start[static_cast<size_t>(face) + 1]);
+  SolidPolygon& part = room.part;
+  part.assign(first, end);
   for (size_t j = 0; j < brush_planes.size() && !part.empty(); ++j) {
     if (j == side) continue;
     SolidPlane moved_out = brush_planes[j];
     moved_out.distance += kDrawnReach;
-    part = ClipPolygonBehind(part, moved_out);
+    ClipPolygonBehindInto(part, moved_out, room.clipped);
+    part.swap(room.clipped);
   }
   return PolygonArea(part) >= kDrawnArea;
 }
@@ -100,13 +118,14 @@ bool DrawsSide(const DrawnFace& face, const std::vector<SolidPlane>& brush_plane
 // A face draws the side on its own plane, facing either way: a bevel that
 // touches its brush along an edge may lie on the next brush's face.
 bool IsDrawn(const FaceIndex& index, const LevelPlane& plane, const std::vector<SolidPlane>& brush_planes,
-             size_t side) {
+             size_t side, ClipRoom& room) {
   for (float sign : {1.0f, -1.0f}) {
-    auto found = index.by_plane.find(
-        KeyOf(sign * plane.normal.x, sign * plane.normal.y, sign * plane.normal.z, sign * plane.distance));
-    if (found == index.by_plane.end()) continue;
-    for (int32_t f : found->second) {
-      if (DrawsSide(index.faces[static_cast<size_t>(f)], brush_planes, side)) return true;
+    PlaneKey key =
+        KeyOf(sign * plane.normal.x, sign * plane.normal.y, sign * plane.normal.z, sign * plane.distance);
+    auto found = std::lower_bound(index.by_plane.begin(), index.by_plane.end(), key,
+                                  [](const auto& entry, const PlaneKey& k) { return KeyLess(entry.first, k); });
+    for (; found != index.by_plane.end() && found->first == key; ++found) {
+      if (DrawsSide(index, found->second, brush_planes, side, room)) return true;
     }
   }
   return false;
@@ -122,13 +141,16 @@ bool IsDrawn(const FaceIndex& index, const LevelPlane& plane, const std::vector<
 //
 // Only a face that meets the left-out plane, or has no polygon, can change
 // when the plane goes: a convex polygon lying wholly behind a plane stays
-// behind it once that plane no longer clips it.
+// behind it once that plane no longer clips it. The polygons of without
+// keep their storage from one trial to the next, and clipped is the room
+// their clips trade with.
 SolidReal GrowthWithout(const std::vector<SolidPlane>& planes, const std::vector<SolidPolygon>& polygons,
-                       size_t left_out, std::vector<SolidPolygon>& without) {
+                       size_t left_out, std::vector<SolidPolygon>& without, SolidPolygon& clipped) {
   const SolidPlane& plane = planes[left_out];
-  without.assign(planes.size(), {});
+  without.resize(planes.size());
   SolidReal growth = 0;
   for (size_t j = 0; j < planes.size(); ++j) {
+    without[j].clear();
     if (j == left_out) continue;
     bool meets = polygons[j].empty() || std::any_of(polygons[j].begin(), polygons[j].end(), [&](const SolidPoint& c) {
                    return SignedDistance(plane, c) >= -kOnPlane;
@@ -137,7 +159,7 @@ SolidReal GrowthWithout(const std::vector<SolidPlane>& planes, const std::vector
       without[j] = polygons[j];
       continue;
     }
-    without[j] = FacePolygonOf(planes, j, left_out);
+    FacePolygonInto(planes, j, left_out, without[j], clipped);
     for (const SolidPoint& corner : without[j]) {
       if (!(SignedDistance(plane, corner) > kOnPlane)) continue;
       SolidReal nearest = INFINITY;
@@ -164,6 +186,7 @@ struct BrushSides {
   std::vector<SolidPlane> planes;
   std::vector<SolidPolygon> polygons;
   std::vector<Drawn> drawn;
+  ClipRoom clip_room;
   // Each left-out side makes the sides that stayed be asked again; this
   // bounds how often, so a brush of many sides that would each almost go
   // costs no more than a few passes over it.
@@ -173,7 +196,8 @@ struct BrushSides {
 bool IsDrawnSide(BrushSides& brush, size_t k) {
   if (brush.drawn[k] == Drawn::kUnknown) {
     const LevelPlane& plane = planes[brushsides[static_cast<size_t>(brush.sides[k])].plane_index];
-    brush.drawn[k] = IsDrawn(*brush.faces, plane, brush.all_planes, brush.position[k]) ? Drawn::kYes : Drawn::kNo;
+    brush.drawn[k] =
+        IsDrawn(*brush.faces, plane, brush.all_planes, brush.position[k], brush.clip_room) ? Drawn::kYes : Drawn::kNo;
   }
   return brush.drawn[k] == Drawn::kYes;
 }
@@ -207,7 +231,7 @@ bool LeaveOutOneSide(BrushSides& brush) {
     if (!no_area && !HasKeptTwin(brush, k)) continue;
     if (IsDrawnSide(brush, k)) continue;
     if (brush.trials_left-- <= 0) return false;
-    if (GrowthWithout(brush.planes, brush.polygons, k, without) <= kAllowedGrowth) {
+    if (GrowthWithout(brush.planes, brush.polygons, k, without, brush.clip_room.clipped) <= kAllowedGrowth) {
       brush.polygons.swap(without);
       EraseAt(brush.polygons, k);
       EraseAt(brush.position, k);
@@ -227,6 +251,10 @@ std::vector<size_t> SidesLeftOutOf(const LevelBrush& brush, const FaceIndex& ind
   if (brush.side_count <= kFewestSides || brush.side_count > kMostSelectedSides) return left_out;
   BrushSides sides;
   sides.faces = &index;
+  auto side_count = static_cast<size_t>(brush.side_count);
+  sides.position.reserve(side_count);
+  sides.sides.reserve(side_count);
+  sides.planes.reserve(side_count);
   for (int32_t s = brush.first_side; s < brush.first_side + brush.side_count; ++s) {
     // Sides that two brushes list are left alone: leaving one out of one
     // brush would leave it out of the other.
@@ -280,11 +308,7 @@ bool AreNearTwins(const LevelPlane& a, const LevelPlane& b) {
 
 std::vector<int64_t> BrushSideSelection::WrittenInOrder(int64_t first, int64_t end) const {
   std::vector<int64_t> order;
-  for (bool last : {false, true}) {
-    for (int64_t s = first; s < end; ++s) {
-      if (IsWritten(s) && IsWrittenLast(s) == last) order.push_back(s);
-    }
-  }
+  ForEachWrittenInOrder(first, end, [&order](int64_t s) { order.push_back(s); });
   return order;
 }
 

@@ -60,6 +60,24 @@ class BrushSideSelection {
   // The sides from first up to end (one brush's) that the map writes, in the
   // order it writes them.
   std::vector<int64_t> WrittenInOrder(int64_t first, int64_t end) const;
+  // Calls write(side_index) for each of them, in that order, without a list
+  // of them: the writer asks for every brush of the map.
+  template <typename Write>
+  void ForEachWrittenInOrder(int64_t first, int64_t end, Write&& write) const {
+    bool any_last = false;
+    for (int64_t s = first; s < end; ++s) {
+      if (!IsWritten(s)) continue;
+      if (IsWrittenLast(s)) {
+        any_last = true;
+      } else {
+        write(s);
+      }
+    }
+    if (!any_last) return;
+    for (int64_t s = first; s < end; ++s) {
+      if (IsWritten(s) && IsWrittenLast(s)) write(s);
+    }
+  }
 
  private:
   friend BrushSideSelection SelectBrushSides();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "common/fatal_error.h"
 #include "geometry/convex_polytope.h"
@@ -16,6 +18,7 @@ namespace {
 // run. Counted, not timed, so that every host ends at the same test.
 class TestBudget {
  public:
+  int64_t spent() const { return spent_; }
   void Spend(size_t tests) {
     spent_ += static_cast<int64_t>(tests);
     if (spent_ > MAX_SEAL_PLANE_TESTS) {
@@ -29,27 +32,26 @@ class TestBudget {
   int64_t spent_ = 0;
 };
 
-SolidPolygon ChargedClip(const SolidPolygon& polygon, const SolidPlane& plane, TestBudget& budget) {
+void ChargedClipInto(const SolidPolygon& polygon, const SolidPlane& plane, TestBudget& budget, SolidPolygon& kept) {
   budget.Spend(polygon.size());
-  return ClipPolygonBehind(polygon, plane);
+  ClipPolygonBehindInto(polygon, plane, kept);
 }
 
-// What FacePolygonsOf gives, each corner clipped charged as a test. The two
-// polygons of a face's clips share their storage, as FacePolygonOf's do.
+// What FacePolygonsOf gives, each corner clipped charged as a test. Every
+// face's clips trade their storage with one room, as FacePolygonsOf's do.
 std::vector<SolidPolygon> ChargedPolygonsOf(const std::vector<SolidPlane>& planes, TestBudget& budget) {
   std::vector<SolidPolygon> polygons(planes.size());
   SolidPolygon clipped;
   clipped.reserve(planes.size() + 4);
   for (size_t i = 0; i < planes.size(); ++i) {
-    SolidPolygon polygon = BaseSquareOf(planes[i]);
+    SolidPolygon& polygon = polygons[i];
     polygon.reserve(planes.size() + 4);
+    BaseSquareInto(planes[i], polygon);
     for (size_t j = 0; j < planes.size() && !polygon.empty(); ++j) {
       if (j == i) continue;
-      budget.Spend(polygon.size());
-      ClipPolygonBehindInto(polygon, planes[j], clipped);
+      ChargedClipInto(polygon, planes[j], budget, clipped);
       polygon.swap(clipped);
     }
-    polygons[i] = std::move(polygon);
   }
   return polygons;
 }
@@ -118,20 +120,34 @@ Cell BoundsCell(const Box& box, TestBudget& budget) {
 }
 
 // The part of cell behind plane: each face clipped to it, faces that vanish
-// dropped, and the plane's own polygon on the cell added.
+// dropped, and the plane's own polygon on the cell added. The part takes
+// room for one face more than the cell has, and the plane's polygon trades
+// its storage with one room as it is clipped.
 Cell SplitCell(const Cell& cell, const LevelPlane& source, TestBudget& budget) {
   Cell part;
   SolidPlane plane = SolidPlaneOf(source.normal, source.distance);
-  for (size_t i = 0; i < cell.planes.size(); ++i) {
-    SolidPolygon clipped = ChargedClip(cell.polygons[i], plane, budget);
+  size_t faces = cell.planes.size();
+  part.sources.reserve(faces + 1);
+  part.planes.reserve(faces + 1);
+  part.polygons.reserve(faces + 1);
+  SolidPolygon clipped;
+  for (size_t i = 0; i < faces; ++i) {
+    ChargedClipInto(cell.polygons[i], plane, budget, clipped);
     if (clipped.empty()) continue;
     part.sources.push_back(cell.sources[i]);
     part.planes.push_back(cell.planes[i]);
     part.polygons.push_back(std::move(clipped));
+    clipped = SolidPolygon();
   }
   if (part.planes.empty()) return part;
-  SolidPolygon face = BaseSquareOf(plane);
-  for (size_t i = 0; i < cell.planes.size() && !face.empty(); ++i) face = ChargedClip(face, cell.planes[i], budget);
+  SolidPolygon face;
+  face.reserve(faces + 4);
+  clipped.reserve(faces + 4);
+  BaseSquareInto(plane, face);
+  for (size_t i = 0; i < faces && !face.empty(); ++i) {
+    ChargedClipInto(face, cell.planes[i], budget, clipped);
+    face.swap(clipped);
+  }
   if (!face.empty()) {
     part.sources.push_back(source);
     part.planes.push_back(plane);
@@ -178,20 +194,36 @@ void AddFiller(const Cell& cell, TestBudget& budget, std::vector<FillerBrush>& f
   if (filler.sources.size() >= static_cast<size_t>(kFewestSides)) fillers.push_back({std::move(filler.sources)});
 }
 
-// A brush of the level as the search needs it, built when a leaf first
-// lists it.
-struct ListedBrush {
-  bool built = false;
-  bool usable = false;  // solid, with sides, every plane of unit length
+// The solid that a run of brush sides bounds, every plane of unit length,
+// as the search needs it, built when a leaf first lists a solid brush with
+// those sides. Brushes may share their sides (a level may list one run of
+// sides for many brushes); such brushes share one solid, built once, and
+// each of them is charged the tests its own build would have made, so that
+// the budget runs out where it would.
+struct SideSolid {
   std::vector<SolidPlane> planes;
-  // The bounds of the brush with every plane moved out by kCoveredReach:
+  // The bounds of the solid with every plane moved out by kCoveredReach:
   // a cell that a brush covers lies within them.
   Box reach;
+  int64_t reach_tests = 0;
+  // The bounds of the solid itself, made when the world's bounds first ask.
+  bool bounds_made = false;
+  Box bounds;
+  int64_t bounds_tests = 0;
+  // The leaf visit in which a brush with this solid was last tried, and
+  // what the test of its cover spent then: it found none, or the visit
+  // would have ended.
+  uint32_t last_visit = 0;
+  int64_t cover_tests = 0;
 };
 
 class SealSearch {
  public:
-  SealSearch() : brushes_(static_cast<size_t>(num_brushes)), last_visit_(static_cast<size_t>(num_brushes), 0) {}
+  SealSearch()
+      : brush_solids_(static_cast<size_t>(num_brushes), kNotBuilt),
+        first_with_sides_(FirstBrushesWithTheirSides()),
+        side_solids_(static_cast<size_t>(num_brushes), kNotBuilt),
+        last_visit_(static_cast<size_t>(num_brushes), 0) {}
 
   TestBudget budget;
 
@@ -223,13 +255,12 @@ class SealSearch {
         int32_t b = leafbrushes[static_cast<size_t>(k)];
         if (!IsLoadedIndex(b, num_brushes, brushes.size()) || brush_seen[static_cast<size_t>(b)]) continue;
         brush_seen[static_cast<size_t>(b)] = 1;
-        const ListedBrush& brush = Brush(b);
-        if (!brush.usable) continue;
-        Box solid;
-        solid.Add(ChargedPolygonsOf(brush.planes, budget));
-        if (IsBounded(solid)) {
-          bounds.Add(solid.mins);
-          bounds.Add(solid.maxs);
+        SideSolid* solid = Brush(b);
+        if (solid == nullptr) continue;
+        const Box& solid_bounds = BoundsOf(*solid);
+        if (IsBounded(solid_bounds)) {
+          bounds.Add(solid_bounds.mins);
+          bounds.Add(solid_bounds.maxs);
         }
       }
     }
@@ -249,37 +280,99 @@ class SealSearch {
       int32_t b = leafbrushes[static_cast<size_t>(k)];
       if (!IsLoadedIndex(b, num_brushes, brushes.size()) || last_visit_[static_cast<size_t>(b)] == visit_) continue;
       last_visit_[static_cast<size_t>(b)] = visit_;
-      const ListedBrush& brush = Brush(b);
+      SideSolid* solid = Brush(b);
       // Rounding aside, a cell within kCoveredReach of every plane lies
       // within the bounds of the brush grown so.
-      if (!brush.usable || !brush.reach.Holds(cell_bounds, 1e-6)) continue;
-      if (Covers(brush, cell)) return true;
+      if (solid == nullptr || !solid->reach.Holds(cell_bounds, 1e-6)) continue;
+      if (solid->last_visit == visit_) {
+        budget.Spend(static_cast<size_t>(solid->cover_tests));
+        continue;
+      }
+      int64_t before = budget.spent();
+      if (Covers(*solid, cell)) return true;
+      solid->last_visit = visit_;
+      solid->cover_tests = budget.spent() - before;
     }
     return false;
   }
 
  private:
-  const ListedBrush& Brush(int32_t b) {
-    ListedBrush& listed = brushes_[static_cast<size_t>(b)];
-    if (listed.built) return listed;
-    listed.built = true;
+  static constexpr int32_t kNotBuilt = -2;
+  static constexpr int32_t kNoSolid = -1;
+
+  // For each brush, the first brush with the same run of sides.
+  static std::vector<int32_t> FirstBrushesWithTheirSides() {
+    auto sides_of = [](int32_t b) {
+      const LevelBrush& brush = brushes[static_cast<size_t>(b)];
+      return std::pair<int32_t, int32_t>(brush.first_side, brush.side_count);
+    };
+    std::vector<int32_t> order(static_cast<size_t>(num_brushes));
+    for (int32_t b = 0; b < num_brushes; ++b) order[static_cast<size_t>(b)] = b;
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+      return sides_of(a) != sides_of(b) ? sides_of(a) < sides_of(b) : a < b;
+    });
+    std::vector<int32_t> first(static_cast<size_t>(num_brushes));
+    for (size_t i = 0; i < order.size(); ++i) {
+      bool starts_run = i == 0 || sides_of(order[i]) != sides_of(order[i - 1]);
+      first[static_cast<size_t>(order[i])] = starts_run ? order[i] : first[static_cast<size_t>(order[i - 1])];
+    }
+    return first;
+  }
+
+  // The solid of a solid brush with sides, or null for any other brush and
+  // for one with a plane that is not of unit length. Pointers into solids_
+  // last until the next call.
+  SideSolid* Brush(int32_t b) {
+    int32_t& index = brush_solids_[static_cast<size_t>(b)];
+    if (index == kNotBuilt) index = SolidOfBrush(b);
+    return index == kNoSolid ? nullptr : &solids_[static_cast<size_t>(index)];
+  }
+
+  int32_t SolidOfBrush(int32_t b) {
     const LevelBrush& brush = brushes[static_cast<size_t>(b)];
-    if (!(brush.contents & kSolidContents) || brush.side_count <= 0) return listed;
+    if (!(brush.contents & kSolidContents) || brush.side_count <= 0) return kNoSolid;
+    int32_t& shared = side_solids_[static_cast<size_t>(first_with_sides_[static_cast<size_t>(b)])];
+    if (shared == kNotBuilt) {
+      shared = BuildSolid(brush);
+    } else if (shared != kNoSolid) {
+      budget.Spend(static_cast<size_t>(solids_[static_cast<size_t>(shared)].reach_tests));
+    }
+    return shared;
+  }
+
+  int32_t BuildSolid(const LevelBrush& brush) {
+    SideSolid solid;
     std::vector<SolidPlane> grown;
     for (int32_t s = brush.first_side; s < brush.first_side + brush.side_count; ++s) {
       const LevelPlane& level_plane = PlaneAt(BrushSideAt(s, "PlanSealFillers").plane_index, "PlanSealFillers");
-      if (!IsUnitPlane(level_plane.normal, level_plane.distance)) return listed;
-      listed.planes.push_back(SolidPlaneOf(level_plane.normal, level_plane.distance));
-      grown.push_back(listed.planes.back());
+      if (!IsUnitPlane(level_plane.normal, level_plane.distance)) return kNoSolid;
+      solid.planes.push_back(SolidPlaneOf(level_plane.normal, level_plane.distance));
+      grown.push_back(solid.planes.back());
       grown.back().distance += kCoveredReach;
     }
-    listed.usable = true;
-    listed.reach.Add(ChargedPolygonsOf(grown, budget));
-    return listed;
+    int64_t before = budget.spent();
+    solid.reach.Add(ChargedPolygonsOf(grown, budget));
+    solid.reach_tests = budget.spent() - before;
+    solids_.push_back(std::move(solid));
+    return static_cast<int32_t>(solids_.size() - 1);
   }
 
-  bool Covers(const ListedBrush& brush, const Cell& cell) {
-    for (const SolidPlane& plane : brush.planes) {
+  // The bounds of the solid, made once; a brush that shares it is charged
+  // what making them cost.
+  const Box& BoundsOf(SideSolid& solid) {
+    if (solid.bounds_made) {
+      budget.Spend(static_cast<size_t>(solid.bounds_tests));
+      return solid.bounds;
+    }
+    int64_t before = budget.spent();
+    solid.bounds.Add(ChargedPolygonsOf(solid.planes, budget));
+    solid.bounds_tests = budget.spent() - before;
+    solid.bounds_made = true;
+    return solid.bounds;
+  }
+
+  bool Covers(const SideSolid& solid, const Cell& cell) {
+    for (const SolidPlane& plane : solid.planes) {
       for (const SolidPolygon& polygon : cell.polygons) {
         budget.Spend(polygon.size());
         for (const SolidPoint& corner : polygon) {
@@ -290,7 +383,10 @@ class SealSearch {
     return true;
   }
 
-  std::vector<ListedBrush> brushes_;
+  std::vector<int32_t> brush_solids_;  // per brush: its solid's index, kNoSolid or kNotBuilt
+  std::vector<int32_t> first_with_sides_;
+  std::vector<int32_t> side_solids_;  // per first brush with its sides: the same
+  std::vector<SideSolid> solids_;
   // The leaf visit in which a brush was last tried.
   std::vector<uint32_t> last_visit_;
   uint32_t visit_ = 0;

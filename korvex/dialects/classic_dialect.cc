@@ -2,7 +2,6 @@
 // to integers and the designer's texture fields recovered from the stored
 // projection.
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -15,12 +14,6 @@
 
 namespace {
 
-// Bit for bit: a negative zero moves a plane's distance as the arithmetic
-// says, so only a plain zero shares the kept points.
-bool HasNoOrigin(const Vec3& origin) {
-  return (std::bit_cast<uint32_t>(origin.x) | std::bit_cast<uint32_t>(origin.y) | std::bit_cast<uint32_t>(origin.z)) == 0;
-}
-
 // The records the level's sides name: the texinfo slots from 0 to the
 // largest named.
 int32_t NamedTexinfoSlots() {
@@ -29,28 +22,29 @@ int32_t NamedTexinfoSlots() {
   return largest + 1;
 }
 
+void MakeSnappedPoints(MapLine& points, const LevelPlane& plane, double (&numbers)[3]) {
+  const Vec3 no_origin = {0, 0, 0};
+  AppendSidePoints(points, &plane, &no_origin);
+  numbers[0] = numbers[1] = numbers[2] = 0;
+}
+
 class ClassicDialect final : public DialectWriter {
  public:
-  // Alone on the writing thread, the dialect keeps each side's recovered
-  // texture fields and, for a level whose sides share their planes, each
-  // plane's points. Neither is safe to share between threads.
-  void Prepare(bool helpers_format_blocks) override {
-    if (helpers_format_blocks) return;
-    if (PlanePointsCache::WorthIt()) {
-      points_.Prepare();
-      points_cache_ = &points_;
-    }
+  // The dialect keeps each side's recovered texture fields and the points
+  // of each plane that several sides name, for every thread that formats.
+  void Prepare() override {
+    points_.Prepare();
     fields_.Prepare(NamedTexinfoSlots());
-    fields_cache_ = &fields_;
   }
 
   bool AppendSide(MapLine& line, const SideToWrite& side) override {
-    if (points_cache_ != nullptr && HasNoOrigin(*side.origin)) {
-      points_cache_->AppendPoints(line, side.plane_index, side.plane);
+    if (HasNoOrigin(*side.origin)) {
+      double unused[3];
+      points_.AppendPoints(line, side.plane_index, *side.plane, unused);
     } else {
       AppendSidePoints(line, side.plane, side.origin);
     }
-    AppendSideTexture(line, side.texinfo_index, side.contents, side.plane_index, fields_cache_);
+    AppendSideTexture(line, side.texinfo_index, side.contents, side.plane_index, &fields_);
     return true;
   }
 
@@ -74,10 +68,8 @@ class ClassicDialect final : public DialectWriter {
   }
 
  private:
-  PlanePointsCache points_;
+  PlanePointsCache points_{MakeSnappedPoints};
   SideFieldsCache fields_;
-  PlanePointsCache* points_cache_ = nullptr;
-  SideFieldsCache* fields_cache_ = nullptr;
 };
 
 std::unique_ptr<DialectWriter> MakeClassicWriter() { return std::make_unique<ClassicDialect>(); }

@@ -32,20 +32,19 @@ struct GeneratedSurface {
 
 // The thread contract. Prepare, Finish and the destructor run on the thread
 // that writes the map. AppendSide, AppendOriginSide and AppendGeneratedSide
-// may run on helper threads at once, formatting blocks ahead of the writer,
-// unless Prepare was told that none will: there they must not print, must
-// not allocate through the tracked allocator, and must not change any
-// process-wide state; they only read the level tables and what Prepare made.
+// may run on helper threads at once, formatting blocks ahead of the writer:
+// there they must not print, must not allocate through the tracked
+// allocator, and must not change any process-wide state; they only read the
+// level tables and what Prepare made, which threads share (a cache's
+// entries are kept through atomic states, so that any thread may fill one).
 // A stop inside them (a bad index) is a FatalError, which a helper notes and
 // the writer repeats.
 class DialectWriter {
  public:
   virtual ~DialectWriter() = default;  // releases what Prepare made
 
-  // Called once before the first block. helpers_format_blocks says whether
-  // other threads will call AppendSide; without them a dialect may keep
-  // caches that are not safe to share.
-  virtual void Prepare(bool helpers_format_blocks) = 0;
+  // Called once before the first block.
+  virtual void Prepare() = 0;
 
   // The world's pairs: what its block begins with, and which of the level's
   // own world pairs give way to it.

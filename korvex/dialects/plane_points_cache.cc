@@ -1,49 +1,86 @@
 #include "korvex/dialects/plane_points_cache.h"
 
-#include <bitset>
-#include <memory>
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
 
+#include "common/number_text.h"
 #include "korvex/dialects/map_line.h"
-#include "korvex/dialects/side_points.h"
 #include "level/level_tables.h"
 
 namespace {
-constexpr Vec3 kNoOrigin = {0, 0, 0};
+
+enum EntryState : uint8_t { kEmpty, kFilling, kFilled };
+
+// The longest points any dialect writes: three times "( x y z ) " with the
+// longest shortest numbers.
+constexpr size_t kMostPointsText = 3 * (4 + 3 * (kShortestTextMax + 1));
+
 }  // namespace
 
-bool PlanePointsCache::WorthIt() {
-  auto seen = std::make_unique<std::bitset<MAX_MAP_PLANES>>();
-  int64_t distinct = 0;
-  for (int32_t s = 0; s < num_brush_sides; ++s) {
-    uint16_t plane = brushsides[static_cast<size_t>(s)].plane_index;
-    if (!seen->test(plane)) {
-      seen->set(plane);
-      ++distinct;
+struct PlanePointsCache::Entry {
+  uint8_t state;  // an EntryState, only read or set through std::atomic_ref
+  uint16_t length;
+  double numbers[3];
+  char text[kMostPointsText];
+};
+
+bool HasNoOrigin(const Vec3& origin) {
+  return (std::bit_cast<uint32_t>(origin.x) | std::bit_cast<uint32_t>(origin.y) | std::bit_cast<uint32_t>(origin.z)) == 0;
+}
+
+PlanePointsCache::PlanePointsCache(MakePoints make) : make_(make) {}
+
+PlanePointsCache::~PlanePointsCache() = default;
+
+// The sides are counted as the brushes list them, since brushes may share
+// their sides. A plane named once gains nothing from an entry: a level whose
+// sides name each plane once takes no room.
+void PlanePointsCache::Prepare() {
+  entry_of_plane_.assign(static_cast<size_t>(num_planes), 0);
+  for (int32_t b = 0; b < num_brushes; ++b) {
+    const LevelBrush& brush = brushes[static_cast<size_t>(b)];
+    int64_t end = std::min<int64_t>(int64_t{brush.first_side} + std::max(brush.side_count, 0), num_brush_sides);
+    for (int64_t s = std::max(brush.first_side, 0); s < end; ++s) {
+      uint16_t plane = brushsides[static_cast<size_t>(s)].plane_index;
+      if (plane < num_planes && entry_of_plane_[plane] < 2) ++entry_of_plane_[plane];
     }
   }
-  return distinct > 0 && num_brush_sides >= 2 * distinct;
+  int32_t kept = 0;
+  for (int32_t& entry : entry_of_plane_) entry = entry >= 2 ? kept++ : -1;
+  entries_.reset(kept > 0 ? new Entry[static_cast<size_t>(kept)]() : nullptr);
+  if (kept == 0) entry_of_plane_.clear();
 }
 
-void PlanePointsCache::Prepare() {
-  start_plus_one_.assign(static_cast<size_t>(num_planes), 0);
-  length_.assign(static_cast<size_t>(num_planes), 0);
-}
-
-void PlanePointsCache::AppendPoints(MapLine& line, int32_t plane_index, const LevelPlane* plane) {
+void PlanePointsCache::AppendPoints(MapLine& line, int32_t plane_index, const LevelPlane& plane,
+                                    double (&numbers)[3]) {
   auto slot = static_cast<size_t>(plane_index);
-  if (plane_index < 0 || slot >= start_plus_one_.size()) {
-    AppendSidePoints(line, plane, &kNoOrigin);
+  int32_t index = plane_index >= 0 && slot < entry_of_plane_.size() ? entry_of_plane_[slot] : -1;
+  if (index < 0) {
+    make_(line, plane, numbers);
     return;
   }
-  if (start_plus_one_[slot] != 0) {
-    line.Text(text_.data() + start_plus_one_[slot] - 1, length_[slot]);
+  Entry& entry = entries_[static_cast<size_t>(index)];
+  std::atomic_ref<uint8_t> state(entry.state);
+  uint8_t seen = state.load(std::memory_order_acquire);
+  if (seen == kFilled) {
+    line.Text(entry.text, entry.length);
+    std::memcpy(numbers, entry.numbers, sizeof numbers);
+    return;
+  }
+  if (seen != kEmpty || !state.compare_exchange_strong(seen, kFilling, std::memory_order_acquire)) {
+    make_(line, plane, numbers);
     return;
   }
   MapLine points;
-  AppendSidePoints(points, plane, &kNoOrigin);
+  make_(points, plane, numbers);
   line.Text(points.data(), points.size());
-  text_.insert(text_.end(), points.data(), points.data() + points.size());
-  // Three points of at most twelve characters a coordinate: far below 255.
-  start_plus_one_[slot] = static_cast<uint32_t>(text_.size() - points.size() + 1);
-  length_[slot] = static_cast<uint8_t>(points.size());
+  // Longer points than any dialect writes would stay in the making, and
+  // every side would make its own.
+  if (points.size() > sizeof entry.text) return;
+  std::memcpy(entry.text, points.data(), points.size());
+  entry.length = static_cast<uint16_t>(points.size());
+  std::memcpy(entry.numbers, numbers, sizeof numbers);
+  state.store(kFilled, std::memory_order_release);
 }

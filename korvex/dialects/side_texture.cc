@@ -1,5 +1,6 @@
 #include "korvex/dialects/side_texture.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "geometry/precision.h"
@@ -42,6 +43,8 @@ Extended AngleOfRow(const Vec3& s_axis, Extended s_length, const Vec3& s_base) {
   Extended angle = -Extended(std::acos(cosine));
   return std::isnan(angle) ? 0 : angle;
 }
+
+enum FieldsState : uint8_t { kNotKept, kBeingKept, kKept };
 
 struct DesignerFields {
   int32_t rotation;
@@ -86,9 +89,17 @@ DesignerFields FieldsOf(const LevelTexInfo& projection, int32_t texinfo_index, i
   int axis_entry = TextureAxisEntryOf(PlaneAt(plane_index, "WriteSideTexture"));
   SideFieldsCache::Fields* kept =
       cache == nullptr ? nullptr : cache->Find(texinfo_index == NO_TEXINFO ? 0 : texinfo_index, axis_entry);
-  if (kept != nullptr && kept->known) return {kept->rotation, kept->s_scale, kept->t_scale};
+  if (kept == nullptr) return RecoverFields(projection, axis_entry);
+  std::atomic_ref<uint8_t> state(kept->state);
+  uint8_t seen = state.load(std::memory_order_acquire);
+  if (seen == kKept) return {kept->rotation, kept->s_scale, kept->t_scale};
   DesignerFields fields = RecoverFields(projection, axis_entry);
-  if (kept != nullptr) *kept = {fields.rotation, fields.s_scale, fields.t_scale, true};
+  if (seen == kNotKept && state.compare_exchange_strong(seen, kBeingKept, std::memory_order_acquire)) {
+    kept->rotation = fields.rotation;
+    kept->s_scale = fields.s_scale;
+    kept->t_scale = fields.t_scale;
+    state.store(kKept, std::memory_order_release);
+  }
   return fields;
 }
 

@@ -21,18 +21,20 @@ class MapLine;
 // lost. No side line ever holds "inf" or "nan" for a rotation or a scale.
 // The rotation and scales of a side depend only on its projection record and
 // on which of the six base-axis pairs its plane takes, and a level names each
-// record from many sides: this keeps them once recovered. For one thread.
+// record from many sides: this keeps them once recovered. Made for any
+// thread: the first to recover a slot's fields keeps them, and one that
+// finds them being kept recovers its own.
 class SideFieldsCache {
  public:
   // Room for records up to record_count - 1 (slots past the table's count
-  // included).
+  // included), made on the thread that writes the map.
   void Prepare(int32_t record_count);
 
   struct Fields {
     int32_t rotation;
     double s_scale;
     double t_scale;
-    bool known;
+    uint8_t state;  // empty, being kept or kept: only read or set through std::atomic_ref
   };
   // Null where the record lies beyond the room.
   Fields* Find(int32_t record, int axis_entry);

@@ -8,26 +8,38 @@
 #include "korvex/dialects/dialect_writer.h"
 #include "korvex/dialects/exact_side_points.h"
 #include "korvex/dialects/map_line.h"
+#include "korvex/dialects/plane_points_cache.h"
 #include "korvex/dialects/standard_texture.h"
 
 extern const MapDialect kStandardDialect;
 
 namespace {
 
+// The base axes a compiler takes are those of the plane it rebuilds.
+void MakeExactPoints(MapLine& points, const LevelPlane& plane, double (&face_normal)[3]) {
+  const Vec3 no_origin = {0, 0, 0};
+  ExactSidePoints exact = ExactSidePointsOf(&plane, &no_origin);
+  AppendExactSidePoints(points, exact);
+  CompilerNormalOf(exact, face_normal);
+}
+
 class StandardDialect final : public DialectWriter {
  public:
-  void Prepare(bool) override {}
+  void Prepare() override { points_.Prepare(); }
 
   // The world's "mapversion" tells a compiler which dialect its sides are
   // in; this one has none.
   bool DropsWorldPair(const char* key) const override { return std::strcmp(key, "mapversion") == 0; }
 
   bool AppendSide(MapLine& line, const SideToWrite& side) override {
-    ExactSidePoints points = ExactSidePointsOf(side.plane, side.origin);
-    AppendExactSidePoints(line, points);
-    // The base axes a compiler takes are those of the plane it rebuilds.
     double face_normal[3];
-    CompilerNormalOf(points, face_normal);
+    if (HasNoOrigin(*side.origin)) {
+      points_.AppendPoints(line, side.plane_index, *side.plane, face_normal);
+    } else {
+      ExactSidePoints points = ExactSidePointsOf(side.plane, side.origin);
+      AppendExactSidePoints(line, points);
+      CompilerNormalOf(points, face_normal);
+    }
     return AppendStandardSideTexture(line, side.texinfo_index, side.contents, face_normal, *side.origin);
   }
 
@@ -47,6 +59,9 @@ class StandardDialect final : public DialectWriter {
     std::fprintf(MessageStream(), "Warning: the %s format cannot hold the texture projection of %i sides; %s can\n",
                  kStandardDialect.name, sides_not_held, EveryProjectionFormatOptions().c_str());
   }
+
+ private:
+  PlanePointsCache points_{MakeExactPoints};
 };
 
 std::unique_ptr<DialectWriter> MakeStandardWriter() { return std::make_unique<StandardDialect>(); }

@@ -72,7 +72,7 @@ void AppendRow(MapLine& line, const double (&axis)[3], double offset) {
 enum RecordTextState : uint8_t { kEmpty, kFilling, kFilled };
 }  // namespace
 
-struct RecordText {
+struct Valve220RecordText {
   Vec3 s_axis;
   Vec3 t_axis;
   uint8_t state;  // a RecordTextState, only read or set through std::atomic_ref
@@ -82,10 +82,6 @@ struct RecordText {
   char u[3 * (kShortestTextMax + 1)];
   char v[3 * (kShortestTextMax + 1)];
   char scales[2 * kShortestTextMax + 2];
-};
-
-struct Valve220RecordTexts {
-  RecordText records[MAX_MAP_TEXINFO];
 };
 
 namespace {
@@ -103,7 +99,7 @@ uint8_t AxisText(char* out, const double (&axis)[3]) {
   return static_cast<uint8_t>(end - out);
 }
 
-void FillRecordText(RecordText& text, const LevelTexInfo& projection, const Row& u, const Row& v) {
+void FillRecordText(Valve220RecordText& text, const LevelTexInfo& projection, const Row& u, const Row& v) {
   text.s_axis = projection.s_axis;
   text.t_axis = projection.t_axis;
   text.u_length = AxisText(text.u, u.axis);
@@ -117,10 +113,10 @@ void FillRecordText(RecordText& text, const LevelTexInfo& projection, const Row&
 // Only rows with a direction are kept; the others depend on the side's
 // plane. Null where the caller must write the numbers itself. record is one
 // SideTexinfoAt accepted, so Prepare cleared its entry.
-const RecordText* TextOfRecord(Valve220RecordTexts* record_texts, int32_t record, const LevelTexInfo& projection,
-                               const Row& u, const Row& v) {
+const Valve220RecordText* TextOfRecord(Valve220RecordText* record_texts, int32_t record,
+                                       const LevelTexInfo& projection, const Row& u, const Row& v) {
   if (record_texts == nullptr) return nullptr;
-  RecordText& text = record_texts->records[record];
+  Valve220RecordText& text = record_texts[record];
   std::atomic_ref<uint8_t> state(text.state);
   uint8_t seen = state.load(std::memory_order_acquire);
   if (seen == kEmpty && state.compare_exchange_strong(seen, kFilling, std::memory_order_acquire)) {
@@ -138,7 +134,7 @@ const RecordText* TextOfRecord(Valve220RecordTexts* record_texts, int32_t record
 }  // namespace
 
 void AppendValve220SideTexture(MapLine& line, int32_t texinfo_index, int32_t contents, int32_t plane_index,
-                               const Vec3& origin, Valve220RecordTexts* record_texts) {
+                               const Vec3& origin, Valve220RecordText* record_texts) {
   const LevelTexInfo& projection = SideTexinfoAt(texinfo_index, kCaller);
   auto base_axis = [plane_index](bool s_row) {
     Vec3 s_base;
@@ -150,7 +146,7 @@ void AppendValve220SideTexture(MapLine& line, int32_t texinfo_index, int32_t con
   Row v = RowOf(projection.t_axis, projection.t_offset, origin, [&] { return base_axis(false); });
 
   AppendTextureName(line, projection);
-  const RecordText* text =
+  const Valve220RecordText* text =
       u.based || v.based ? nullptr : TextOfRecord(record_texts, texinfo_index == -1 ? 0 : texinfo_index, projection, u, v);
   if (text != nullptr) {
     line.Text(" [ ", 3);
@@ -197,16 +193,19 @@ void AppendValve220GeneratedTexture(MapLine& line, const LevelPlane& plane, cons
   line.Text(tail, static_cast<size_t>(length));
 }
 
-int32_t Valve220RecordTextsBytes() { return static_cast<int32_t>(sizeof(Valve220RecordTexts)); }
+// A side names one of the records loaded, or the first slot for none.
+int32_t Valve220RecordTextsBytes(int32_t records) {
+  auto slots = static_cast<size_t>(std::clamp<int32_t>(records, 1, MAX_MAP_TEXINFO));
+  return static_cast<int32_t>(slots * sizeof(Valve220RecordText));
+}
 
-// The room is for every record the table can hold, but a side names only the
-// records loaded (or the first slot, for none), so only those are cleared:
-// clearing all 8192 cost more than writing a small level's whole map.
-Valve220RecordTexts* PrepareValve220RecordTexts() {
-  auto* record_texts = static_cast<Valve220RecordTexts*>(TrackedMalloc(Valve220RecordTextsBytes()));
-  auto named = static_cast<size_t>(std::clamp<int32_t>(num_texinfo, 1, MAX_MAP_TEXINFO));
-  std::memset(record_texts->records, 0, named * sizeof(RecordText));
+// Room for the records the level has, not for all the table can hold: taking
+// and clearing room for 8192 cost more than writing a small level's whole
+// map.
+Valve220RecordText* PrepareValve220RecordTexts() {
+  auto* record_texts = static_cast<Valve220RecordText*>(TrackedMalloc(Valve220RecordTextsBytes(num_texinfo)));
+  std::memset(record_texts, 0, static_cast<size_t>(Valve220RecordTextsBytes(num_texinfo)));
   return record_texts;
 }
 
-void ReleaseValve220RecordTexts(Valve220RecordTexts* record_texts) { TrackedFree(record_texts); }
+void ReleaseValve220RecordTexts(Valve220RecordText* record_texts) { TrackedFree(record_texts); }

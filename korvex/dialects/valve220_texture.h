@@ -10,9 +10,9 @@
 
 class MapLine;
 
-// The axes and scales of each projection record as text, made once per
-// record and shared by every side that names it.
-struct Valve220RecordTexts;
+// The axes and scales of a projection record as text, made once per record
+// and shared by every side that names it; one for each record of the level.
+struct Valve220RecordText;
 
 // Appends "NAME [ ux uy uz uoffset ] [ vx vy vz voffset ] 0 uscale vscale",
 // then " contents flags value" where classic writes the long form, and ends
@@ -23,7 +23,7 @@ struct Valve220RecordTexts;
 // message that names WriteValve220SideTexture. With record_texts, a record's
 // rows come from its kept text; the text is the same without.
 void AppendValve220SideTexture(MapLine& line, int32_t texinfo_index, int32_t contents, int32_t plane_index,
-                               const Vec3& origin, Valve220RecordTexts* record_texts = nullptr);
+                               const Vec3& origin, Valve220RecordText* record_texts = nullptr);
 
 // The texture part of a generated origin brush's side on plane, line end
 // included: the base axes at scale 1.
@@ -33,15 +33,16 @@ void AppendValve220OriginTexture(MapLine& line, const LevelPlane& plane);
 void AppendValve220GeneratedTexture(MapLine& line, const LevelPlane& plane, const char* texture, int32_t contents,
                                     int32_t flags);
 
-// Makes room for the text of every projection record the table can hold,
-// through the tracked allocator (Valve220RecordTextsBytes), ready for the
-// records of the level loaded now. Called on the thread that writes the map,
-// once the level is loaded and before any valve220 side, so that sides
-// formatted on other threads share the room without allocating.
-Valve220RecordTexts* PrepareValve220RecordTexts();
+// Makes room for the text of every projection record of the level loaded
+// now (the first slot for a level without), through the tracked allocator
+// (Valve220RecordTextsBytes). Called on the thread that writes the map, once
+// the level is loaded and before any valve220 side, so that sides formatted
+// on other threads share the room without allocating.
+Valve220RecordText* PrepareValve220RecordTexts();
 
 // Releases what PrepareValve220RecordTexts made; null is released as nothing.
-void ReleaseValve220RecordTexts(Valve220RecordTexts* record_texts);
+void ReleaseValve220RecordTexts(Valve220RecordText* record_texts);
 
-// The size of the one allocation PrepareValve220RecordTexts asks for.
-int32_t Valve220RecordTextsBytes();
+// The size of the one allocation PrepareValve220RecordTexts asks for with
+// this many records loaded.
+int32_t Valve220RecordTextsBytes(int32_t records);

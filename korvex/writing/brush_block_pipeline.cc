@@ -20,6 +20,14 @@ static_assert(kPiecesWorthHelpers >= 2 * kBlocksPerChunk);
 // How far formatting may run ahead of writing, per helper: enough to keep
 // each one busy, little enough that only a few chunks are held at once.
 constexpr int32_t kChunksAheadPerWorker = 2;
+// The room a chunk takes for each side its blocks list, and for each block:
+// a side line of the longest dialect is some 250 bytes on the levels we
+// have, and a block adds its braces. Room that is not written costs no more
+// than its address range. A chunk of larger text grows as it goes past the
+// most it takes at once.
+constexpr size_t kTextPerSide = 256;
+constexpr size_t kTextPerBlock = 8;
+constexpr size_t kMostTextTakenAtOnce = size_t{1} << 22;
 
 }  // namespace
 
@@ -47,8 +55,17 @@ bool BrushBlockPipeline::SidesSpreadOverChunks(std::span<const int32_t> block_si
 
 BrushBlockPipeline::BrushBlockPipeline(int64_t block_count, FormatBlock format, int32_t helpers,
                                        FloatingPointMode mode)
+    : BrushBlockPipeline(block_count, {}, std::move(format), helpers, mode) {}
+
+BrushBlockPipeline::BrushBlockPipeline(std::span<const int32_t> block_sides, FormatBlock format, int32_t helpers,
+                                       FloatingPointMode mode)
+    : BrushBlockPipeline(static_cast<int64_t>(block_sides.size()), block_sides, std::move(format), helpers, mode) {}
+
+BrushBlockPipeline::BrushBlockPipeline(int64_t block_count, std::span<const int32_t> block_sides, FormatBlock format,
+                                       int32_t helpers, FloatingPointMode mode)
     : block_count_(block_count),
       chunk_count_((block_count + kBlocksPerChunk - 1) / kBlocksPerChunk),
+      block_sides_(block_sides),
       format_(std::move(format)) {
   auto wanted = static_cast<int32_t>(std::min<int64_t>(helpers, chunk_count_ - 1));
   wanted = std::max(wanted, 0);
@@ -125,6 +142,11 @@ void BrushBlockPipeline::FormatChunk(Chunk& chunk) {
     auto blocks = static_cast<size_t>(chunk.end - chunk.first);
     chunk.text_end.reserve(blocks);
     chunk.counts.reserve(blocks);
+    if (!block_sides_.empty()) {
+      std::span<const int32_t> sides = block_sides_.subspan(static_cast<size_t>(chunk.first), blocks);
+      auto side_count = static_cast<size_t>(std::accumulate(sides.begin(), sides.end(), int64_t{0}));
+      chunk.text.reserve(std::min(side_count * kTextPerSide + blocks * kTextPerBlock, kMostTextTakenAtOnce));
+    }
     for (int64_t position = chunk.first; position < chunk.end; ++position) {
       chunk.counts.push_back(format_(position));
       chunk.text_end.push_back(chunk.text.size());

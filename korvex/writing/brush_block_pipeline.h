@@ -52,6 +52,12 @@ class BrushBlockPipeline {
   // first block, whatever settings the system started it with.
   BrushBlockPipeline(int64_t block_count, FormatBlock format, int32_t helpers = HelpersToUse(),
                      FloatingPointMode mode = FloatingPointMode::OfThisThread());
+  // The same for blocks that list these numbers of sides, in map order: each
+  // chunk takes room for the text of its sides before its first block, so
+  // that its text is not copied again and again as it grows. block_sides
+  // must outlive the pipeline.
+  BrushBlockPipeline(std::span<const int32_t> block_sides, FormatBlock format, int32_t helpers = HelpersToUse(),
+                     FloatingPointMode mode = FloatingPointMode::OfThisThread());
   ~BrushBlockPipeline();
   BrushBlockPipeline(const BrushBlockPipeline&) = delete;
   BrushBlockPipeline& operator=(const BrushBlockPipeline&) = delete;
@@ -76,6 +82,8 @@ class BrushBlockPipeline {
     std::vector<int32_t> counts;
   };
 
+  BrushBlockPipeline(int64_t block_count, std::span<const int32_t> block_sides, FormatBlock format, int32_t helpers,
+                     FloatingPointMode mode);
   void RunHelpers(FloatingPointMode mode, int32_t count);
   void Work();
   Chunk& ClaimLocked(int64_t chunk_index);
@@ -85,6 +93,7 @@ class BrushBlockPipeline {
 
   int64_t block_count_;
   int64_t chunk_count_;
+  std::span<const int32_t> block_sides_;  // empty when not given
   FormatBlock format_;
   int64_t chunks_ahead_ = 0;
   // Chunk c lives in ring_[c % ring_.size()]: only the chunk being written

@@ -11,6 +11,7 @@
 #include "korvex/dialects/map_line.h"
 #include "korvex/writing/map_text.h"
 #include "korvex/writing/progress_line.h"
+#include "korvex/writing/side_line_cache.h"
 #include "level/level_access.h"
 #include "level/level_tables.h"
 
@@ -46,9 +47,11 @@ constexpr GeneratedSurface kCaulkSurface = {kCaulkTexture, kSolidContents, kCaul
 // Writes one block of the plan through WriteMapText in dialect and returns
 // the sides whose projection the dialect could only approximate. Here the
 // sides of a block are chosen: every side of the brush that sides writes, in
-// the order it gives. Runs on any thread, under the contract written on
-// DialectWriter; sides is only read.
-int32_t WriteBrushBlock(DialectWriter& dialect, const BrushSideSelection& sides, const MapBlock& block) {
+// the order it gives, the line of a side that brushes share made once
+// (lines). Runs on any thread, under the contract written on DialectWriter;
+// sides is only read.
+int32_t WriteBrushBlock(DialectWriter& dialect, const BrushSideSelection& sides, SideLineCache& lines,
+                        const MapBlock& block) {
   int32_t sides_not_held = 0;
   WriteMapLiteral("{\n");
   if (block.kind == MapBlock::Kind::kOriginCube) {
@@ -66,15 +69,15 @@ int32_t WriteBrushBlock(DialectWriter& dialect, const BrushSideSelection& sides,
   } else {
     const LevelBrush& brush = BrushAt(block.brush, kCaller);
     int64_t end = int64_t{brush.first_side} + brush.side_count;
-    for (int64_t s : sides.WrittenInOrder(brush.first_side, end)) {
+    sides.ForEachWrittenInOrder(brush.first_side, end, [&](int64_t s) {
       const LevelBrushSide& side = BrushSideAt(s, kCaller);
       SideToWrite to_write{side.plane_index, &PlaneAt(side.plane_index, kCaller), side.texinfo, block.contents,
                            &block.origin};
       // One line per side, written with one call.
-      MapLine line;
-      if (!dialect.AppendSide(line, to_write)) ++sides_not_held;
-      WriteMapText(line.data(), line.size());
-    }
+      bool held = lines.WriteSide(s, block.contents, block.origin,
+                                  [&](MapLine& line) { return dialect.AppendSide(line, to_write); });
+      if (!held) ++sides_not_held;
+    });
   }
   WriteMapLiteral("}\n");
   return sides_not_held;
@@ -86,17 +89,19 @@ class BlockWriter {
  public:
   BlockWriter(const MapPlan& plan, DialectWriter& dialect, const BrushSideSelection& sides, bool with_helpers)
       : plan_(plan), dialect_(dialect), sides_(sides) {
+    lines_.Prepare();
     if (!with_helpers) return;
-    pipeline_ = std::make_unique<BrushBlockPipeline>(static_cast<int64_t>(plan_.blocks.size()), [this](int64_t position) {
-      return WriteBrushBlock(dialect_, sides_, plan_.blocks[static_cast<size_t>(position)]);
-    });
+    pipeline_ = std::make_unique<BrushBlockPipeline>(
+        std::span<const int32_t>(plan_.block_sides), [this](int64_t position) {
+          return WriteBrushBlock(dialect_, sides_, lines_, plan_.blocks[static_cast<size_t>(position)]);
+        });
   }
 
   void WriteNext() {
     int64_t position = next_++;
     sides_not_held_ += pipeline_ != nullptr
                            ? pipeline_->WriteBlock(position)
-                           : WriteBrushBlock(dialect_, sides_, plan_.blocks[static_cast<size_t>(position)]);
+                           : WriteBrushBlock(dialect_, sides_, lines_, plan_.blocks[static_cast<size_t>(position)]);
   }
 
   // The blocks from the next one up to end.
@@ -110,6 +115,7 @@ class BlockWriter {
   const MapPlan& plan_;
   DialectWriter& dialect_;
   const BrushSideSelection& sides_;
+  SideLineCache lines_;  // made before the helpers start, and outlives them
   std::unique_ptr<BrushBlockPipeline> pipeline_;
   int64_t next_ = 0;
   int32_t sides_not_held_ = 0;
@@ -170,7 +176,7 @@ void WriteMap(const MapContent& content, DialectWriter& dialect, OutputSink& map
   PrintProgress("--- WriteMap ---\n");
   const MapPlan& plan = content.plan;
   bool with_helpers = BrushBlockPipeline::WorthIt(plan.block_sides);
-  dialect.Prepare(with_helpers);
+  dialect.Prepare();
   BlockWriter blocks(plan, dialect, content.sides, with_helpers);
   for (size_t e = 0; e < plan.entities.size(); ++e) {
     WriteEntity(static_cast<int32_t>(e), plan.entities[e], plan, dialect, blocks);
