@@ -30,9 +30,10 @@ void MakeSnappedPoints(MapLine& points, const LevelPlane& plane, double (&number
 
 class ClassicDialect final : public DialectWriter {
  public:
-  // The dialect keeps each side's recovered texture fields and the points
-  // of each plane that several sides name, for every thread that formats.
-  void Prepare() override {
+  // Formatting alone, the dialect keeps each side's recovered texture
+  // fields and the points of each plane that several sides name.
+  void Prepare(bool helpers_format_blocks) override {
+    if (helpers_format_blocks) return;
     points_.Prepare();
     fields_.Prepare(NamedTexinfoSlots());
   }

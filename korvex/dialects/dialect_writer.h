@@ -43,8 +43,13 @@ class DialectWriter {
  public:
   virtual ~DialectWriter() = default;  // releases what Prepare made
 
-  // Called once before the first block.
-  virtual void Prepare() = 0;
+  // Called once before the first block. helpers_format_blocks says whether
+  // other threads will call AppendSide. The kept points of shared planes
+  // and the kept texture fields pay only on one thread: threads filling
+  // them side by side spent more on the shared entries than they saved (a
+  // real level's classic map took three times the processor time), so a
+  // dialect keeps them only when it formats alone.
+  virtual void Prepare(bool helpers_format_blocks) = 0;
 
   // The world's pairs: what its block begins with, and which of the level's
   // own world pairs give way to it.

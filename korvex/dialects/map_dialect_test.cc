@@ -75,7 +75,7 @@ TEST(MakeDialectWriter, EachListedDialectMakesItsOwnWriter) {
     ASSERT_NE(dialect, nullptr) << "a case for a dialect that is not listed";
     std::unique_ptr<DialectWriter> writer = MakeDialectWriter(*dialect);
     ASSERT_NE(writer, nullptr);
-    writer->Prepare();
+    writer->Prepare(false);
     MapLine line;
     writer->AppendOriginSide(line, {{1, 0, 0}, 16, 0}, {8, 16, 24});
     EXPECT_EQ(std::string(line.data(), line.size()), test.origin_side);

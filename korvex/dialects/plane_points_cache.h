@@ -35,7 +35,7 @@ class PlanePointsCache {
 
   // Room for each plane of the loaded level that the brushes name from two
   // or more sides, made on the thread that writes the map before the first
-  // block.
+  // block. A cache that was not prepared makes every side's points.
   void Prepare();
 
   // Appends the points of a side on planes[plane_index] with no origin, as

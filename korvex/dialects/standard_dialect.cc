@@ -25,7 +25,9 @@ void MakeExactPoints(MapLine& points, const LevelPlane& plane, double (&face_nor
 
 class StandardDialect final : public DialectWriter {
  public:
-  void Prepare() override { points_.Prepare(); }
+  void Prepare(bool helpers_format_blocks) override {
+    if (!helpers_format_blocks) points_.Prepare();
+  }
 
   // The world's "mapversion" tells a compiler which dialect its sides are
   // in; this one has none.

@@ -21,12 +21,12 @@ class Valve220Dialect final : public DialectWriter {
  public:
   ~Valve220Dialect() override { ReleaseValve220RecordTexts(record_texts_); }
 
-  // The record texts and the kept points are made here, on the writing
-  // thread, so that sides formatted on helper threads share them without
-  // allocating.
-  void Prepare() override {
+  // The record texts are made here, on the writing thread, so that sides
+  // formatted on helper threads share them without allocating; the points
+  // of shared planes are kept only when the dialect formats alone.
+  void Prepare(bool helpers_format_blocks) override {
     record_texts_ = PrepareValve220RecordTexts();
-    points_.Prepare();
+    if (!helpers_format_blocks) points_.Prepare();
   }
 
   const char* WorldPairsFirst() const override { return "\"mapversion\" \"220\"\n"; }

@@ -176,7 +176,7 @@ void WriteMap(const MapContent& content, DialectWriter& dialect, OutputSink& map
   PrintProgress("--- WriteMap ---\n");
   const MapPlan& plan = content.plan;
   bool with_helpers = BrushBlockPipeline::WorthIt(plan.block_sides);
-  dialect.Prepare();
+  dialect.Prepare(with_helpers);
   BlockWriter blocks(plan, dialect, content.sides, with_helpers);
   for (size_t e = 0; e < plan.entities.size(); ++e) {
     WriteEntity(static_cast<int32_t>(e), plan.entities[e], plan, dialect, blocks);
