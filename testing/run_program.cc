@@ -7,15 +7,12 @@
 #include <filesystem>
 #include <stdexcept>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
 #ifdef _WIN32
 #include "common/utf16_names.h"
 #endif
 #include "testing/file_bytes.h"
 #include "testing/scratch_dir.h"
+#include "testing/shell_script.h"
 #include "testing/target_path.h"
 #include "testing/text_mode.h"
 
@@ -39,20 +36,8 @@ std::string Quote(const std::string& text) {
   return "\"" + text + std::string(trailing, '\\') + "\"";
 }
 #else
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+std::string Quote(const std::string& text) { return ShellQuoted(text); }
 #endif
-
-int ExitStatusOf(int system_result) {
-#ifdef _WIN32
-  return system_result;
-#else
-  return WIFEXITED(system_result) ? WEXITSTATUS(system_result) : 128 + WTERMSIG(system_result);
-#endif
-}
 
 std::string CommandLine(const std::string& program, const std::vector<std::string>& arguments,
                         const RunOptions& options, const std::string& output_path, const std::string& error_path,
@@ -152,7 +137,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     ADD_FAILURE() << "could not start the command interpreter for " << program << ": "
                   << std::strerror(started.error) << " (errno " << started.error << ")";
   }
-  run.exit_status = ExitStatusOf(started.result);
+  run.exit_status = ExitStatusOfSystem(started.result);
   if (options.measure_peak_memory && std::filesystem::exists(figure_path)) {
     run.peak_resident_kib = std::stol(ReadFileText(figure_path));
   }

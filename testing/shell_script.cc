@@ -6,17 +6,13 @@
 #include <sys/wait.h>
 #endif
 
-namespace {
-
-int ExitStatusOf(int system_result) {
+int ExitStatusOfSystem(int system_result) {
 #ifdef _WIN32
   return system_result;
 #else
   return WIFEXITED(system_result) ? WEXITSTATUS(system_result) : 128 + WTERMSIG(system_result);
 #endif
 }
-
-}  // namespace
 
 std::string ShellQuoted(const std::string& text) {
   std::string quoted = "'";
@@ -25,8 +21,10 @@ std::string ShellQuoted(const std::string& text) {
 }
 
 int RunShellScriptIn(const std::string& directory, const std::string& script) {
-  return ExitStatusOf(
+  return ExitStatusOfSystem(
       std::system(("cd " + ShellQuoted(directory) + " && sh -c " + ShellQuoted(script) + " < /dev/null").c_str()));
 }
 
-int RunShellScript(const std::string& script) { return ExitStatusOf(std::system(("sh -c " + ShellQuoted(script)).c_str())); }
+int RunShellScript(const std::string& script) {
+  return ExitStatusOfSystem(std::system(("sh -c " + ShellQuoted(script)).c_str()));
+}

@@ -4,6 +4,10 @@
 
 #include <string>
 
+// The exit status that std::system's result stands for, or 128 plus the
+// signal that ended the command.
+int ExitStatusOfSystem(int system_result);
+
 // text as one word of sh, single-quoted.
 std::string ShellQuoted(const std::string& text);
 
