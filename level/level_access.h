@@ -3,6 +3,7 @@
 // order of the phases can turn a bad index into a read outside the level.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -82,4 +83,16 @@ constexpr bool IsTexinfoSlot(int64_t index) { return index >= 0 && index < MAX_M
 inline const LevelTexInfo& TexinfoSlotAt(int64_t index, const char* caller) {
   if (!IsTexinfoSlot(index)) StopOutsideTexinfoSlots(caller, index);
   return texinfo[static_cast<size_t>(index)];
+}
+
+// Calls visit(side) for every side index a brush lists, once for each brush
+// that lists it (brushes may share their sides), leaving out the part of a
+// brush's run that lies outside the loaded sides.
+template <typename Visit>
+void ForEachListedBrushSide(Visit&& visit) {
+  for (int32_t b = 0; b < num_brushes; ++b) {
+    const LevelBrush& brush = brushes[static_cast<size_t>(b)];
+    int64_t end = std::min<int64_t>(int64_t{brush.first_side} + std::max(brush.side_count, 0), num_brush_sides);
+    for (int64_t s = std::max(brush.first_side, 0); s < end; ++s) visit(s);
+  }
 }

@@ -1,12 +1,12 @@
 #include "korvex/dialects/plane_points_cache.h"
 
-#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstring>
 
 #include "common/number_text.h"
 #include "korvex/dialects/map_line.h"
+#include "level/level_access.h"
 #include "level/level_tables.h"
 
 namespace {
@@ -39,14 +39,10 @@ PlanePointsCache::~PlanePointsCache() = default;
 // sides name each plane once takes no room.
 void PlanePointsCache::Prepare() {
   entry_of_plane_.assign(static_cast<size_t>(num_planes), 0);
-  for (int32_t b = 0; b < num_brushes; ++b) {
-    const LevelBrush& brush = brushes[static_cast<size_t>(b)];
-    int64_t end = std::min<int64_t>(int64_t{brush.first_side} + std::max(brush.side_count, 0), num_brush_sides);
-    for (int64_t s = std::max(brush.first_side, 0); s < end; ++s) {
-      uint16_t plane = brushsides[static_cast<size_t>(s)].plane_index;
-      if (plane < num_planes && entry_of_plane_[plane] < 2) ++entry_of_plane_[plane];
-    }
-  }
+  ForEachListedBrushSide([&](int64_t s) {
+    uint16_t plane = brushsides[static_cast<size_t>(s)].plane_index;
+    if (plane < num_planes && entry_of_plane_[plane] < 2) ++entry_of_plane_[plane];
+  });
   int32_t kept = 0;
   for (int32_t& entry : entry_of_plane_) entry = entry >= 2 ? kept++ : -1;
   entries_.reset(kept > 0 ? new Entry[static_cast<size_t>(kept)]() : nullptr);

@@ -1,10 +1,10 @@
 #include "korvex/writing/side_line_cache.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 
 #include "korvex/dialects/plane_points_cache.h"
+#include "level/level_access.h"
 #include "level/level_tables.h"
 
 namespace {
@@ -31,14 +31,10 @@ SideLineCache::~SideLineCache() = default;
 // A level whose brushes each list sides of their own takes no room.
 void SideLineCache::Prepare() {
   entry_of_side_.assign(static_cast<size_t>(num_brush_sides), 0);
-  for (int32_t b = 0; b < num_brushes; ++b) {
-    const LevelBrush& brush = brushes[static_cast<size_t>(b)];
-    int64_t end = std::min<int64_t>(int64_t{brush.first_side} + std::max(brush.side_count, 0), num_brush_sides);
-    for (int64_t s = std::max(brush.first_side, 0); s < end; ++s) {
-      int32_t& listed = entry_of_side_[static_cast<size_t>(s)];
-      if (listed < 2) ++listed;
-    }
-  }
+  ForEachListedBrushSide([&](int64_t s) {
+    int32_t& listed = entry_of_side_[static_cast<size_t>(s)];
+    if (listed < 2) ++listed;
+  });
   int32_t kept = 0;
   for (int32_t& entry : entry_of_side_) entry = entry >= 2 && kept < kMostEntries ? kept++ : -1;
   entries_.reset(kept > 0 ? new Entry[static_cast<size_t>(kept)]() : nullptr);
